@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+/// The ten pixel layouts a decoded image can carry.
+enum class PixelLayout : std::uint8_t {
+    Grey8, GreyAlpha8, Rgb8, Rgba8,
+    Grey16, GreyAlpha16, Rgb16, Rgba16,
+    Rgb32F, Rgba32F,
+};
+
+std::size_t channel_count(PixelLayout layout);
+std::size_t bytes_per_sample(PixelLayout layout);  ///< 1, 2 or 4
+bool has_alpha_channel(PixelLayout layout);
+
+/// One input image in memory. Rows are packed top to bottom with no padding;
+/// 16-bit samples are native-endian std::uint16_t, float samples native float in 0..1.
+struct DecodedImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelLayout layout = PixelLayout::Rgba8;
+    std::vector<std::uint8_t> pixels;
+
+    std::size_t bytes_per_pixel() const { return channel_count(layout) * bytes_per_sample(layout); }
+    std::size_t row_bytes() const { return bytes_per_pixel() * width; }
+};
+
+/// 8-bit RGBA copy: layouts without alpha get 255, 16-bit samples are scaled to 8 bits,
+/// float samples are clamped to 0..1 and scaled to 0..255.
+std::vector<std::uint8_t> to_rgba8(const DecodedImage& image);
+
+/// 8-bit RGB copy: grey is copied to all three channels, alpha is dropped without blending.
+std::vector<std::uint8_t> to_rgb8(const DecodedImage& image);
+
+/// True when any pixel is less than fully opaque; stops at the first such pixel.
+bool has_transparency(const DecodedImage& image);
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/image.hpp"
+#include "error.hpp"
+#include "types.hpp"
+
+namespace engine {
+
+/// PNG output: the smaller of the optimised lossless image and its optimised
+/// 256-colour palette version.
+Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset);
+
+}  // namespace engine
