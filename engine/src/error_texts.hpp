@@ -24,4 +24,21 @@ inline constexpr std::string_view kCannotRead = "Cannot read file: {}";
 inline constexpr std::string_view kDecodeFailed = "Format error decoding image: {}";
 inline constexpr std::string_view kAtomicWriteFailed = "Atomic write failed: {}";
 
+/// Fills each "{}" of a template with the next argument, in order (GCC 12 has no std::format).
+template <typename... Args>
+std::string fill(std::string_view pattern, const Args&... args) {
+    std::string out;
+    const std::string_view values[] = {std::string_view(args)..., std::string_view()};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' && next < sizeof...(Args)) {
+            out += values[next++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace engine::texts
