@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/async/UncaughtErrors.hpp"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace app {
+
+/// Lets a started task run on by itself; an exception it ends with goes to the
+/// application's handler of uncaught errors. Use it wherever a signal or a "do not wait"
+/// starts a coroutine.
+template <typename T>
+void launch(QCoro::Task<T> task) {
+    [](QCoro::Task<T> running) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            reportUncaughtError(std::current_exception());
+        }
+    }(std::move(task));
+}
+
+/// Suspends until the event loop has handled what is already queued.
+inline auto yieldToEventLoop() {
+    struct Awaiter {
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) const {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+        }
+        void await_resume() const noexcept {}
+    };
+    return Awaiter{};
+}
+
+/// Runs blocking work (a deep folder scan) on Qt's thread pool and completes on the
+/// calling thread with its result; an exception it throws is thrown again here. The work
+/// must not touch state holders.
+template <typename Work, typename Result = std::invoke_result_t<Work>>
+QCoro::Task<Result> runInBackground(Work work) {
+    using Outcome = std::variant<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>, std::exception_ptr>;
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                return std::monostate{};
+            } else {
+                return work();
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    Outcome outcome = co_await future;
+    if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
+        std::rethrow_exception(*error);
+    }
+    if constexpr (!std::is_void_v<Result>) {
+        co_return std::move(std::get<0>(outcome));
+    }
+}
+
+}  // namespace app
