@@ -2,7 +2,7 @@
 
 namespace app {
 
-QString toString(CompressionStatus status) {
+QString toText(CompressionStatus status) {
     switch (status) {
     case CompressionStatus::pending:
         return QStringLiteral("CompressionStatus.pending");

@@ -7,6 +7,6 @@ namespace app {
 enum class CompressionStatus { pending, compressing, completed, failed };
 
 /// "CompressionStatus." followed by the value's name.
-QString toString(CompressionStatus status);
+QString toText(CompressionStatus status);
 
 }  // namespace app

@@ -106,7 +106,9 @@ QCoro::Task<void> ImageListNotifier::addImages(QStringList paths) {
 }
 
 QCoro::Task<QList<ImageItem>> ImageListNotifier::scanDirectory(QString folder) {
-    co_return co_await runInBackground([folder]() { return scanFolder(folder); });
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    auto scan = [folder]() { return scanFolder(folder); };
+    co_return co_await runInBackground(std::move(scan));
 }
 
 namespace {

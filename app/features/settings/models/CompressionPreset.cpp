@@ -23,7 +23,7 @@ std::optional<CompressionPreset> presetFromName(const QString& name) {
     return std::nullopt;
 }
 
-QString toString(CompressionPreset preset) {
+QString toText(CompressionPreset preset) {
     return QStringLiteral("CompressionPreset.") + presetName(preset);
 }
 

@@ -14,6 +14,6 @@ QString presetName(CompressionPreset preset);
 /// The preset of exactly that name (case matters), or nullopt.
 std::optional<CompressionPreset> presetFromName(const QString& name);
 /// "CompressionPreset." followed by the name.
-QString toString(CompressionPreset preset);
+QString toText(CompressionPreset preset);
 
 }  // namespace app
