@@ -1,5 +1,8 @@
 #pragma once
 
+// moc cannot parse the standard headers QCoro pulls in, and needs nothing from here.
+#ifndef Q_MOC_RUN
+
 #include "core/async/UncaughtErrors.hpp"
 
 #include <QCoreApplication>
@@ -73,3 +76,5 @@ QCoro::Task<Result> runInBackground(Work work) {
 }
 
 }  // namespace app
+
+#endif  // Q_MOC_RUN
