@@ -1,5 +1,6 @@
 #include "run/walk_tree.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <optional>
@@ -54,13 +55,15 @@ void walk_tree(const std::filesystem::path& root,
         std::string path = path_parts::join(top.path, top.names[top.next++]);
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) continue;
-        visit(std::filesystem::path(path), status);
-        if (!S_ISDIR(status.st_mode)) continue;
-        bool is_ancestor = false;
-        for (const Frame& frame : stack) {
-            is_ancestor = is_ancestor || (frame.device == status.st_dev && frame.inode == status.st_ino);
+        if (!S_ISDIR(status.st_mode)) {
+            visit(std::filesystem::path(path), status);
+            continue;
         }
+        const bool is_ancestor = std::any_of(stack.begin(), stack.end(), [&](const Frame& frame) {
+            return frame.device == status.st_dev && frame.inode == status.st_ino;
+        });
         if (is_ancestor) continue;
+        visit(std::filesystem::path(path), status);
         auto names = list_folder(path);
         if (!names) continue;
         stack.push_back(Frame{std::move(path), std::move(*names), 0, status.st_dev, status.st_ino});
