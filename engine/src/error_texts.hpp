@@ -55,6 +55,23 @@ inline constexpr std::string_view kEngineAbout = "Tarnwick compression engine";
 inline constexpr std::string_view kHelpFlagAbout = "Print help";
 inline constexpr std::string_view kHelpCommandAbout = "Print this message or the help of the given subcommand(s)";
 
+// Codec details; the decode ones end up inside kDecodeFailed.
+inline constexpr std::string_view kUnknownImageFormat = "The image format could not be determined";
+inline constexpr std::string_view kImageFormatNotSupported = "The {} format is not supported";
+inline constexpr std::string_view kDecodeLimitExceeded =
+    "Image of {}x{} pixels needs more than the 512 MiB decoding limit";
+inline constexpr std::string_view kImageEmpty = "Image has no pixels";
+inline constexpr std::string_view kWebpDecodeFailed = "WebP decoding failed: {}";
+inline constexpr std::string_view kAvifDecodeFailed = "AVIF decoding failed: {}";
+inline constexpr std::string_view kJpegEncodeFailed = "JPEG encoding failed: {}";
+inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: no rows were accepted";
+inline constexpr std::string_view kWebpConfigInvalid = "WebP encoding failed: invalid configuration";
+inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with error code {}";
+inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
+inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
+inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
+inline constexpr std::string_view kImageTooLarge = "Image of {}x{} pixels is too large";
+
 /// Fills each "{}" of a template with the next argument, in order (GCC 12 has no std::format).
 template <typename... Args>
 std::string fill(std::string_view pattern, const Args&... args) {

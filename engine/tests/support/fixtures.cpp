@@ -13,6 +13,10 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include <stdlib.h>
 
 // mozjpeg's header needs size_t and FILE first.
 #include <jpeglib.h>
@@ -528,6 +532,17 @@ Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
     append_png_chunk(out, "IHDR", ihdr);
     append_png_chunk(out, "IEND", {});
     return out;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sablefin-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
 }
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {

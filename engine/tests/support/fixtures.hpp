@@ -37,7 +37,7 @@ struct PngOptions {
     /// Grey or RGB without alpha: tRNS marks the colour of the first pixel transparent.
     bool trns_key = false;
     /// Stored as an eXIf chunk.
-    std::optional<std::uint16_t> exif_orientation;
+    std::optional<std::uint16_t> exif_orientation{};
 };
 /// A PNG of the image through libspng's encoder. Float layouts are refused (abort).
 Bytes png_bytes(const DecodedImage& image, const PngOptions& options = {});
@@ -48,7 +48,7 @@ struct JpegOptions {
     JpegColour colour = JpegColour::Rgb;
     bool progressive = false;
     /// Stored as an Exif APP1 segment.
-    std::optional<std::uint16_t> exif_orientation;
+    std::optional<std::uint16_t> exif_orientation{};
 };
 /// A JPEG of the image (converted to 8-bit RGB; grey from its red channel) through
 /// mozjpeg. CMYK and YCCK use Adobe's inverted convention with no black ink (stored
@@ -59,7 +59,7 @@ struct WebpOptions {
     bool lossless = false;
     float quality = 90.0f;
     /// Stored as an EXIF chunk of an extended (VP8X) file.
-    std::optional<std::uint16_t> exif_orientation;
+    std::optional<std::uint16_t> exif_orientation{};
 };
 /// A WebP of the image's 8-bit RGBA conversion; alpha is kept when the layout has it.
 Bytes webp_bytes(const DecodedImage& image, const WebpOptions& options = {});
@@ -71,8 +71,8 @@ struct AvifOptions {
     int depth = 8;                 ///< 8, 10 or 12
     int quantizer = 0;             ///< 0 is lossless-ish colour at the chosen depth
     bool keep_alpha = true;        ///< when the layout has alpha
-    std::optional<int> irot;       ///< anticlockwise quarter turns, 0..3
-    std::optional<int> imir;       ///< mirror axis, 0 (top-bottom) or 1 (left-right)
+    std::optional<int> irot{};      ///< anticlockwise quarter turns, 0..3
+    std::optional<int> imir{};      ///< mirror axis, 0 (top-bottom) or 1 (left-right)
 };
 /// An AVIF of the image through libavif (YUV 4:4:4). For depth > 8 the samples are
 /// taken from the 16-bit value (or the 8-bit one scaled up) and reduced to the depth.
@@ -85,6 +85,20 @@ Bytes exif_payload(std::uint16_t orientation, bool big_endian = false);
 /// A PNG holding only a signature, an IHDR claiming width×height RGBA8 and an IEND: a
 /// decoder that allocates from the header alone would ask for the whole size.
 Bytes png_header_only(std::uint32_t width, std::uint32_t height);
+
+/// A fresh folder below the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
