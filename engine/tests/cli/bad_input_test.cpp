@@ -93,6 +93,7 @@ TEST(BadInput, LinkCyclesDanglingLinksAndUnreadableFoldersAreSkippedSilently) {
     options.timeout = std::chrono::seconds(60);
 
     const EngineRun run = run_engine({"compress", "-i", in, "-o", dir / "writable" / "out"}, options);
+    fs::permissions(in / "sub" / "locked", fs::perms::owner_all);  // so that the folder can be removed
     ASSERT_NE(run.status, 126) << "could not drop to an unprivileged user";
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);

@@ -107,6 +107,7 @@ TEST(RunChecks, UnlistableInputFolderIsSkippedLikeAnyUnreadableEntry) {
     RunOptions options;
     if (::geteuid() == 0) options.as_user = kNobody;  // root would read it anyway
     const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / "writable" / "out"}, options);
+    fs::permissions(dir / "in", fs::perms::owner_all);  // so that the folder can be removed
     ASSERT_NE(run.status, 126) << "could not drop to an unprivileged user";
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, kEmptyReport);

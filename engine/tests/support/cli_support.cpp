@@ -90,24 +90,6 @@ EngineRun run_binary(const std::string& binary, const std::vector<std::string>& 
     return run;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "engine-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Give back every permission first, so that folders a test locked can be removed.
-    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-    fs::remove_all(m_path, ignored);
-}
-
 std::vector<std::string> files_below(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code ec;

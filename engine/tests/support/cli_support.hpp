@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures.hpp"
+
 namespace engine::test {
 
 struct EngineRun {
@@ -44,21 +46,6 @@ inline EngineRun run_engine(const std::vector<std::string>& args, const RunOptio
     return run_binary(ENGINE_BINARY, args, options);
 }
 #endif
-
-/// A fresh folder below the system's temporary folder, removed with all it holds.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 /// Every regular file and link below a folder, as relative paths, sorted; links are not
 /// followed.

@@ -158,6 +158,7 @@ TEST(Walk, SkipsFolderThatCannotBeListed) {
         if (!unprivileged.ok()) GTEST_SKIP() << "cannot give up root here, so permission bits do not count";
         seen = walk(root);
     }
+    fs::permissions(root / "locked", fs::perms::owner_all);  // so that the folder can be removed
     const std::string r = root.native();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{r + "/locked", r + "/open", r + "/open/seen.png"}));
