@@ -23,6 +23,54 @@ inline constexpr std::string_view kCannotOpen = "Cannot open file: {}";
 inline constexpr std::string_view kCannotRead = "Cannot read file: {}";
 inline constexpr std::string_view kDecodeFailed = "Format error decoding image: {}";
 inline constexpr std::string_view kAtomicWriteFailed = "Atomic write failed: {}";
+inline constexpr std::string_view kOutputIsInput = "Output would overwrite an input file: {}";
+inline constexpr std::string_view kUnexpectedFailure = "Unexpected failure: {}";
+
+// The report cannot reach standard output (the reader has gone away).
+inline constexpr std::string_view kReportWriteFailedLine = "Failed to write result: {}";
+
+// Command-line errors: "error: " and the message, a blank line, the usage, a blank line,
+// the hint.
+inline constexpr std::string_view kParseErrorLine = "error: {}";
+inline constexpr std::string_view kUsageLine = "Usage: {}";
+inline constexpr std::string_view kHelpHint = "For more information, try '{}'.";
+inline constexpr std::string_view kUnexpectedArgument = "unexpected argument '{}' found";
+inline constexpr std::string_view kUnrecognizedSubcommand = "unrecognized subcommand '{}'";
+inline constexpr std::string_view kMissingRequired = "the following required arguments were not provided:";
+inline constexpr std::string_view kInvalidValue = "invalid value '{}' for '{}'";
+inline constexpr std::string_view kInvalidValueReason = "invalid value '{}' for '{}': {}";
+inline constexpr std::string_view kPossibleValues = "[possible values: {}]";
+inline constexpr std::string_view kUsedTwice = "the argument '{}' cannot be used multiple times";
+inline constexpr std::string_view kValueMissing = "a value is required for '{}' but none was supplied";
+
+// Reasons a quality text is refused, as a signed 64-bit decimal read gives them.
+inline constexpr std::string_view kIntegerEmpty = "cannot parse integer from empty string";
+inline constexpr std::string_view kIntegerInvalidDigit = "invalid digit found in string";
+inline constexpr std::string_view kIntegerTooLarge = "number too large to fit in target type";
+inline constexpr std::string_view kIntegerTooSmall = "number too small to fit in target type";
+inline constexpr std::string_view kIntegerOutOfRange = "{} is not in {}..={}";
+
+// Help texts.
+inline constexpr std::string_view kEngineAbout = "Tarnwick compression engine";
+inline constexpr std::string_view kHelpFlagAbout = "Print help";
+inline constexpr std::string_view kHelpCommandAbout = "Print this message or the help of the given subcommand(s)";
+
+// Codec details; the decode ones end up inside kDecodeFailed.
+inline constexpr std::string_view kUnknownImageFormat = "The image format could not be determined";
+inline constexpr std::string_view kImageFormatNotSupported = "The {} format is not supported";
+inline constexpr std::string_view kDecodeLimitExceeded =
+    "Image of {}x{} pixels needs more than the 512 MiB decoding limit";
+inline constexpr std::string_view kImageEmpty = "Image has no pixels";
+inline constexpr std::string_view kWebpDecodeFailed = "WebP decoding failed: {}";
+inline constexpr std::string_view kAvifDecodeFailed = "AVIF decoding failed: {}";
+inline constexpr std::string_view kJpegEncodeFailed = "JPEG encoding failed: {}";
+inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: no rows were accepted";
+inline constexpr std::string_view kWebpConfigInvalid = "WebP encoding failed: invalid configuration";
+inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with error code {}";
+inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
+inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
+inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
+inline constexpr std::string_view kImageTooLarge = "Image of {}x{} pixels is too large";
 
 /// Fills each "{}" of a template with the next argument, in order (GCC 12 has no std::format).
 template <typename... Args>

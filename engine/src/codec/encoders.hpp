@@ -20,6 +20,12 @@ struct AvifSettings {
 };
 AvifSettings avif_settings(std::uint8_t quality, CompressionPreset preset);
 
+/// The AV1 quantizer (0 best .. 63 worst) used for an AVIF quality of 1..100, for colour and
+/// alpha alike: the linear map (100 - quality) × 63 / 100, rounded to nearest. libavif 0.11
+/// takes quantizers only; this is the map later libavif versions apply to their own quality
+/// field, so the same number means the same thing to avifenc users.
+int avif_quantizer(float quality);
+
 Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset);
 Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset);
 Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset);

@@ -1,0 +1,35 @@
+#pragma once
+
+// mozjpeg reports fatal errors through error_exit, which must not return. We longjmp out
+// of the library back into `guarded`; the frames skipped on the way are the library's and
+// the body's, so a body must hold no object with a destructor — its buffers belong to
+// the caller.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace engine::jpeg {
+
+struct ErrorManager {
+    jpeg_error_mgr base{};
+    std::jmp_buf jump{};
+    char message[JMSG_LENGTH_MAX] = {};
+    bool premature_end = false;  ///< the data ran out before the image did (decoding)
+};
+
+/// Installs the manager in the object's `err`: fatal errors become a longjmp carrying the
+/// library's text, warnings and trace messages are neither printed nor counted.
+void install(ErrorManager& manager, jpeg_common_struct* object);
+
+/// Runs `body`; false when the library raised a fatal error inside it.
+template <typename Body>
+bool guarded(ErrorManager& manager, Body&& body) {
+    if (setjmp(manager.jump)) return false;
+    body();
+    return true;
+}
+
+}  // namespace engine::jpeg

@@ -1,0 +1,87 @@
+#include <spng.h>
+
+#include <memory>
+
+#include "codec/decoders.hpp"
+#include "codec/exif.hpp"
+#include "codec/limits.hpp"
+#include "codec/orientation.hpp"
+#include "error_texts.hpp"
+
+namespace engine {
+
+namespace {
+
+// Ancillary chunks are cached whole; keep a damaged length field from reserving gigabytes.
+constexpr std::size_t kChunkSizeLimit = 64u << 20;
+constexpr std::size_t kChunkCacheLimit = 128u << 20;
+
+struct CtxFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+std::unexpected<Error> spng_failure(int code) { return fail(texts::fill(texts::kDecodeFailed, spng_strerror(code))); }
+
+struct Target {
+    PixelLayout layout;
+    int format;
+    int flags;
+};
+
+// The output keeps the file's own colour type and depth; tRNS becomes an alpha channel.
+Target target_for(const spng_ihdr& ihdr, bool has_trns) {
+    const bool wide = ihdr.bit_depth == 16;
+    switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        if (has_trns) return wide ? Target{PixelLayout::GreyAlpha16, SPNG_FMT_GA16, SPNG_DECODE_TRNS}
+                                  : Target{PixelLayout::GreyAlpha8, SPNG_FMT_GA8, SPNG_DECODE_TRNS};
+        return wide ? Target{PixelLayout::Grey16, SPNG_FMT_PNG, 0} : Target{PixelLayout::Grey8, SPNG_FMT_G8, 0};
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        if (has_trns) return wide ? Target{PixelLayout::Rgba16, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS}
+                                  : Target{PixelLayout::Rgba8, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS};
+        return wide ? Target{PixelLayout::Rgb16, SPNG_FMT_PNG, 0} : Target{PixelLayout::Rgb8, SPNG_FMT_RGB8, 0};
+    case SPNG_COLOR_TYPE_INDEXED:
+        return has_trns ? Target{PixelLayout::Rgba8, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS}
+                        : Target{PixelLayout::Rgb8, SPNG_FMT_RGB8, 0};
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        return {wide ? PixelLayout::GreyAlpha16 : PixelLayout::GreyAlpha8, SPNG_FMT_PNG, 0};
+    default:
+        return {wide ? PixelLayout::Rgba16 : PixelLayout::Rgba8, SPNG_FMT_PNG, 0};
+    }
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
+    std::unique_ptr<spng_ctx, CtxFree> ctx(spng_ctx_new(0));
+    if (!ctx) return spng_failure(SPNG_EMEM);
+    spng_set_chunk_limits(ctx.get(), kChunkSizeLimit, kChunkCacheLimit);
+    if (int rc = spng_set_png_buffer(ctx.get(), data.data(), data.size())) return spng_failure(rc);
+
+    spng_ihdr ihdr{};
+    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return spng_failure(rc);
+    // Refuse a huge header before reading further chunks; tRNS can only widen the layout.
+    const PixelLayout plain = target_for(ihdr, false).layout;
+    if (auto ok = check_decode_limit(ihdr.width, ihdr.height, channel_count(plain) * bytes_per_sample(plain)); !ok)
+        return std::unexpected(ok.error());
+    spng_trns trns{};
+    const int trns_rc = spng_get_trns(ctx.get(), &trns);
+    if (trns_rc != 0 && trns_rc != SPNG_ECHUNKAVAIL) return spng_failure(trns_rc);
+    const Target target = target_for(ihdr, trns_rc == 0);
+
+    auto image = allocate_image(ihdr.width, ihdr.height, target.layout);
+    if (!image) return std::unexpected(image.error());
+    std::size_t expected = 0;
+    if (int rc = spng_decoded_image_size(ctx.get(), target.format, &expected)) return spng_failure(rc);
+    if (expected != image->pixels.size()) return spng_failure(SPNG_EINTERNAL);
+    if (int rc = spng_decode_image(ctx.get(), image->pixels.data(), image->pixels.size(), target.format, target.flags))
+        return spng_failure(rc);
+
+    int orientation = 1;
+    spng_exif exif{};
+    if (spng_get_exif(ctx.get(), &exif) == 0 && exif.data)
+        orientation = exif_orientation({reinterpret_cast<const std::uint8_t*>(exif.data), exif.length});
+    return apply_orientation(std::move(*image), orientation);
+}
+
+}  // namespace engine

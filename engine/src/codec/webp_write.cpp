@@ -1,0 +1,59 @@
+#include <webp/encode.h>
+
+#include <string>
+
+#include "codec/encoders.hpp"
+#include "codec/limits.hpp"
+#include "error_texts.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr int kEncoderVersion = 0x0209;
+
+struct Resources {
+    WebPPicture picture{};
+    WebPMemoryWriter writer{};
+    bool picture_ready = false;
+    ~Resources() {
+        if (picture_ready) WebPPictureFree(&picture);
+        WebPFree(writer.mem);
+    }
+};
+
+std::unexpected<Error> webp_failure(int code) { return fail(texts::fill(texts::kWebpEncodeFailed, std::to_string(code))); }
+
+}  // namespace
+
+Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+    if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kWebpEncodeRefused, ok.error().message));
+    const std::vector<std::uint8_t> rgba = to_rgba8(image);
+
+    WebPConfig config;
+    if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.0f, kEncoderVersion))
+        return fail(std::string(texts::kWebpConfigInvalid));
+    config.lossless = 0;
+    config.quality = adjust_quality(quality, preset);
+    config.alpha_compression = 1;
+
+    Resources r;
+    WebPMemoryWriterInit(&r.writer);
+    if (!WebPPictureInitInternal(&r.picture, kEncoderVersion)) return webp_failure(VP8_ENC_ERROR_OUT_OF_MEMORY);
+    r.picture_ready = true;
+    r.picture.use_argb = 1;
+    r.picture.width = static_cast<int>(image.width);
+    r.picture.height = static_cast<int>(image.height);
+    if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
+        return webp_failure(VP8_ENC_ERROR_BAD_DIMENSION);
+    if (!WebPPictureImportRGBA(&r.picture, rgba.data(), static_cast<int>(image.width) * 4))
+        return webp_failure(r.picture.error_code);
+    if (!WebPValidateConfig(&config)) return fail(std::string(texts::kWebpConfigInvalid));
+
+    r.picture.writer = WebPMemoryWrite;
+    r.picture.custom_ptr = &r.writer;
+    if (!WebPEncode(&config, &r.picture)) return webp_failure(r.picture.error_code);
+    return Bytes(r.writer.mem, r.writer.mem + r.writer.size);
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "pipeline/compress_file.hpp"
+
+#include <mutex>
+#include <optional>
+
+#include "codec/decode.hpp"
+#include "codec/encoders.hpp"
+#include "error_texts.hpp"
+#include "pipeline/file_system.hpp"
+#include "pipeline/names.hpp"
+#include "pipeline/output_guard.hpp"
+#include "pipeline/path_parts.hpp"
+#include "pipeline/write_atomic.hpp"
+#include "png/compress_png.hpp"
+#include "report/lossy_utf8.hpp"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Only a JPEG made from a format that can carry alpha gets the transparency test; the
+/// answer is false when that decode fails (the real decode then reports the error).
+bool alpha_warning_for(TargetKind kind, const fs::path& input) {
+    if (kind != TargetKind::Jpeg) return false;
+    const auto ext = lower_extension(input);
+    if (!ext || (*ext != "png" && *ext != "webp" && *ext != "avif")) return false;
+    const auto image = decode_image(input);
+    return image && has_transparency(*image);
+}
+
+Result<Bytes> encode(TargetKind kind, const fs::path& input, const CompressArgs& args) {
+    if (kind == TargetKind::Unsupported) return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
+    auto image = decode_image(input);
+    if (!image) return std::unexpected(std::move(image.error()));
+    switch (kind) {
+        case TargetKind::Png: return compress_png(*image, args.preset);
+        case TargetKind::Jpeg: return encode_jpeg(*image, args.quality, args.preset);
+        case TargetKind::Webp: return encode_webp(*image, args.quality, args.preset);
+        case TargetKind::Avif: return encode_avif(*image, args.quality, args.preset);
+        case TargetKind::Unsupported: break;
+    }
+    return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
+}
+
+}  // namespace
+
+Result<FileResult> compress_file(const fs::path& input, const fs::path& base, const CompressArgs& args,
+                                 OutputGuard* guard) {
+    const auto original_bytes = file_size_of(input);
+    if (!original_bytes) return std::unexpected(original_bytes.error());
+
+    const auto name = output_name(args.format, input);
+    if (!name) return fail(std::string(texts::kInvalidFileName));
+    const TargetKind kind = target_kind(args.format, input);
+
+    const fs::path folder = output_folder_for(input, base, args.output);
+    if (auto made = create_dir_all(folder); !made) return std::unexpected(made.error());
+    const fs::path output_path(path_parts::join(folder.native(), *name));
+
+    if (guard && (guard->is_input(output_path) || guard->is_input(temporary_path_for(output_path)))) {
+        return fail(texts::fill(texts::kOutputIsInput, display_path(output_path)));
+    }
+
+    const bool alpha_warning = alpha_warning_for(kind, input);
+
+    const auto encoded = encode(kind, input, args);
+    if (!encoded) return std::unexpected(encoded.error());
+
+    std::unique_lock<std::mutex> turn;
+    if (guard) turn = guard->lock_output(folder, *name);
+    if (auto written = write_atomic(output_path, *encoded); !written) return std::unexpected(written.error());
+    const auto compressed_bytes = file_size_of(output_path);
+    if (!compressed_bytes) return std::unexpected(compressed_bytes.error());
+
+    return make_file_result(report_file_text(output_path, args.output), *original_bytes, *compressed_bytes,
+                            alpha_warning);
+}
+
+}  // namespace engine

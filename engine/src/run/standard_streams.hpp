@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+/// Writes one whole line (a line feed is added) to standard error under a process-wide
+/// lock, in a single pass, so that lines from different threads never mix. Ill-formed
+/// UTF-8 in the line is replaced.
+void write_error_line(std::string_view line);
+
+/// Writes text to standard error or standard output as it stands; false with errno set
+/// when it could not all be written.
+bool write_stderr(std::string_view text);
+bool write_stdout(std::string_view text);
+
+}  // namespace engine
