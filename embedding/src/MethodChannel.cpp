@@ -39,8 +39,10 @@ void MethodChannel::invokeMethod(std::string method, EncodableMap arguments, Rep
 QCoro::Task<MethodReply> MethodChannel::call(std::string method, EncodableMap arguments) {
     Messenger* messenger = m_messenger;
     std::string channel = m_name;
-    co_return co_await ReplyAwaiter{messenger, std::move(channel), MethodCall{std::move(method), std::move(arguments)},
-                                    std::nullopt};
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    ReplyAwaiter awaiter{messenger, std::move(channel), MethodCall{std::move(method), std::move(arguments)},
+                         std::nullopt};
+    co_return co_await awaiter;
 }
 
 }  // namespace embedding
