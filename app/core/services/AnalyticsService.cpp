@@ -48,7 +48,9 @@ QCoro::Task<void> AnalyticsService::logEvent(QString name, AnalyticsParameters p
 }
 
 QCoro::Task<void> AnalyticsService::logAppOpen() {
-    co_await logEvent(QStringLiteral("app_open"), {});
+    QString name = QStringLiteral("app_open");
+    AnalyticsParameters none;
+    co_await logEvent(std::move(name), std::move(none));
 }
 
 QCoro::Task<void> AnalyticsService::logImageCompression(int imageCount, QString preset, int quality) {
@@ -56,7 +58,8 @@ QCoro::Task<void> AnalyticsService::logImageCompression(int imageCount, QString 
     parameters.emplace_back(QStringLiteral("image_count"), qint64(imageCount));
     parameters.emplace_back(QStringLiteral("preset"), std::move(preset));
     parameters.emplace_back(QStringLiteral("quality"), qint64(quality));
-    co_await logEvent(QStringLiteral("image_compression"), std::move(parameters));
+    QString name = QStringLiteral("image_compression");
+    co_await logEvent(std::move(name), std::move(parameters));
 }
 
 QCoro::Task<void> AnalyticsService::logImageCompressionFailed(QString stage, QString preset, int quality) {
@@ -64,13 +67,15 @@ QCoro::Task<void> AnalyticsService::logImageCompressionFailed(QString stage, QSt
     parameters.emplace_back(QStringLiteral("stage"), std::move(stage));
     parameters.emplace_back(QStringLiteral("preset"), std::move(preset));
     parameters.emplace_back(QStringLiteral("quality"), qint64(quality));
-    co_await logEvent(QStringLiteral("image_compression_failed"), std::move(parameters));
+    QString name = QStringLiteral("image_compression_failed");
+    co_await logEvent(std::move(name), std::move(parameters));
 }
 
 QCoro::Task<void> AnalyticsService::logFeedbackSubmit(FeedbackType feedbackType) {
     AnalyticsParameters parameters;
     parameters.emplace_back(QStringLiteral("feedback_type"), feedbackTypeLabel(feedbackType));
-    co_await logEvent(QStringLiteral("feedback_submit"), std::move(parameters));
+    QString name = QStringLiteral("feedback_submit");
+    co_await logEvent(std::move(name), std::move(parameters));
 }
 
 bool AnalyticsService::isInitialized() {

@@ -60,7 +60,9 @@ QCoro::Task<void> CrashlyticsService::recordError(CapturedError error, bool fata
     }
     error.level = fatal ? CrashLevel::fatal : CrashLevel::error;
     auto target = reporter();
-    co_await target->captureException(std::move(error), {}, {});
+    CrashTags noTags;
+    CrashContexts noContexts;
+    co_await target->captureException(std::move(error), std::move(noTags), std::move(noContexts));
 }
 
 QCoro::Task<void> CrashlyticsService::recordError(const std::exception_ptr& error, QString stackTrace, bool fatal) {

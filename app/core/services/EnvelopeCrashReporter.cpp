@@ -123,7 +123,8 @@ QCoro::Task<void> EnvelopeCrashReporter::send(Json event) const {
         request.setRawHeader("X-Sentry-Auth", QStringLiteral("Sentry sentry_version=7, sentry_client=%1/%2, sentry_key=%3")
                                                   .arg(QString::fromLatin1(kClientName), m_release, m_dsn.publicKey)
                                                   .toUtf8());
-        const HttpResponse response = co_await ServiceNetwork::send(request, QByteArrayLiteral("POST"), envelope);
+        QByteArray verb = QByteArrayLiteral("POST");
+        const HttpResponse response = co_await ServiceNetwork::send(request, verb, envelope);
         if (!response.isSuccess()) {
             qDebug().noquote() << "Crash report not delivered:" << response.describe();
         }

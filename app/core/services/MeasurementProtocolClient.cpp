@@ -56,8 +56,9 @@ QCoro::Task<void> MeasurementProtocolClient::logEvent(QString name, AnalyticsPar
 
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const HttpResponse response =
-        co_await ServiceNetwork::send(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(body.dump()));
+    QByteArray verb = QByteArrayLiteral("POST");
+    QByteArray payload = QByteArray::fromStdString(body.dump());
+    const HttpResponse response = co_await ServiceNetwork::send(request, std::move(verb), std::move(payload));
     if (!response.isSuccess()) {
         throw AnalyticsError(QStringLiteral("Event %1 not delivered: %2").arg(name, response.describe()).toStdString());
     }

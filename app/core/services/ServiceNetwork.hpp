@@ -34,6 +34,7 @@ public:
 
     /// Sends one request and waits for its end. Never throws for network or HTTP errors:
     /// they are in the response. A body longer than `maxResponseBytes` aborts the transfer.
+    /// Inside co_await pass named arguments, not temporaries: GCC 12 mishandles those.
     static QCoro::Task<HttpResponse> send(QNetworkRequest request, QByteArray verb, QByteArray body = {},
                                           qint64 maxResponseBytes = kDefaultMaxResponseBytes);
 

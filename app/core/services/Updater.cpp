@@ -64,7 +64,9 @@ QCoro::Task<UpdateCheckResult> Updater::check(UpdateCheckMode mode) {
         QNetworkRequest request(m_feedUrl);
         request.setRawHeader("Accept", "application/rss+xml, application/xml;q=0.9, */*;q=0.1");
         request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Sablefin/%1").arg(m_currentVersion));
-        const HttpResponse response = co_await ServiceNetwork::send(request, QByteArrayLiteral("GET"));
+        QByteArray verb = QByteArrayLiteral("GET");
+        QByteArray noBody;
+        const HttpResponse response = co_await ServiceNetwork::send(request, std::move(verb), std::move(noBody));
         if (!response.isSuccess()) {
             result = failed(std::move(result), QStringLiteral("The update feed could not be read: %1").arg(response.describe()));
         } else if (auto appcast = parseAppcast(response.body)) {

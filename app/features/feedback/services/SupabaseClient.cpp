@@ -34,8 +34,9 @@ QCoro::Task<void> SupabaseClient::insert(QString table, nlohmann::ordered_json r
     request.setRawHeader("Authorization", "Bearer " + m_anonKey.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Prefer", "return=minimal");
-    const HttpResponse response =
-        co_await ServiceNetwork::send(request, QByteArrayLiteral("POST"), QByteArray::fromStdString(row.dump()));
+    QByteArray verb = QByteArrayLiteral("POST");
+    QByteArray payload = QByteArray::fromStdString(row.dump());
+    const HttpResponse response = co_await ServiceNetwork::send(request, std::move(verb), std::move(payload));
     if (response.error != QNetworkReply::NoError || response.status != 201) {
         throw SupabaseError(
             QStringLiteral("Insert into %1 failed: %2").arg(table, response.describe()).toStdString());

@@ -34,7 +34,9 @@ QCoro::Task<bool> SupabaseService::submitFeedback(FeedbackSubmission submission)
         client();
         // The copy keeps the client alive while the insert runs.
         std::shared_ptr<SupabaseClient> held = heldClient();
-        co_await held->insert(QStringLiteral("feedback"), submission.toJson());
+        QString table = QStringLiteral("feedback");
+        nlohmann::ordered_json row = submission.toJson();
+        co_await held->insert(std::move(table), std::move(row));
         co_return true;
     } catch (...) {
         co_return false;
