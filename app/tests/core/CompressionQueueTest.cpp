@@ -1,0 +1,220 @@
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QTest>
+
+// moc trips over the standard headers these pull in.
+#ifndef Q_MOC_RUN
+#include "core/engine/EngineRunner.hpp"
+#include "core/util/Numbers.hpp"
+#include "features/compression/providers/CompressionProviders.hpp"
+#include "features/compression/providers/CompressionRunProviders.hpp"
+#include "features/history/providers/HistoryProviders.hpp"
+#include "features/settings/providers/SettingsProviders.hpp"
+#include "support/FileTree.hpp"
+#include "support/Printers.hpp"
+#include "support/RecordingServices.hpp"
+#include "support/TemporaryPreferenceStore.hpp"
+#include "support/TestImages.hpp"
+
+#include <memory>
+#include <stdexcept>
+#endif
+
+using namespace app;
+using app::testing::await;
+using app::testing::FileTree;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A container on a throw-away store, HOME in a throw-away folder, the real engine, and
+// the values each flag took during a run.
+struct Fixture {
+    FileTree tree;
+    testing::TemporaryPreferenceStore store;
+    testing::RecordingServices services;
+    std::unique_ptr<ProviderContainer> container;
+    QObject context;
+    QList<bool> compressing;
+    QList<double> progress;
+    QByteArray previousHome = qgetenv("HOME");
+
+    explicit Fixture(const Json& settings = Json::object()) {
+        store.plant(Json{{"app_settings", settings.dump()}});
+        qputenv("HOME", QFile::encodeName(tree.path("home")));
+        EngineRunner::setEnginePathForTesting(testing::realEnginePath());
+        container = std::make_unique<ProviderContainer>();
+        store.install(*container);
+        await(container->get(settingsProvider).loaded());
+        await(container->get(historyProvider).loaded());
+        container->listen(isCompressingProvider, &context, [this](bool value) { compressing.append(value); });
+        container->listen(compressionProgressProvider, &context, [this](double value) { progress.append(value); });
+    }
+    ~Fixture() {
+        qputenv("HOME", previousHome);
+        EngineRunner::setEnginePathForTesting(std::nullopt);
+    }
+
+    void add(const QStringList& paths) { await(container->get(imageListProvider).addImages(paths)); }
+    QList<ImageItem> queue() { return container->read(imageListProvider); }
+    void run() { await(container->get(compressImagesProvider).compressQueue()); }
+    QString defaultOutput() const { return tree.path("home/Pictures/Sablefin/Output"); }
+};
+
+QString jpeg(const FileTree& tree, const QString& relative) {
+    return testing::writeTestImage(tree.path(relative), "JPEG", 16, 16);
+}
+
+}  // namespace
+
+class CompressionQueueTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aQueueOfCompletedFilesChangesNothing() {
+        Fixture fixture;
+        const QString file = jpeg(fixture.tree, "a.jpg");
+        fixture.add({file});
+        const ImageItem done = fixture.queue()[0].copyWith({.status = CompressionStatus::completed});
+        fixture.container->get(imageListProvider).updateImageByPath(file, done);
+
+        fixture.run();
+        QVERIFY(fixture.compressing.isEmpty());
+        QVERIFY(fixture.progress.isEmpty());
+        QCOMPARE(fixture.container->read(hasCompletedCompressionProvider), false);
+        QCOMPARE(fixture.container->read(lastOutputPathProvider), std::optional<QString>());
+        QCOMPARE(fixture.container->read(settingsProvider).outputFolder(), QString());
+        QCOMPARE(fixture.queue()[0], done);
+        QCoreApplication::processEvents();
+        QVERIFY(fixture.services.eventNames().isEmpty());
+    }
+
+    void droppedFoldersGoIntoSubFoldersOfTheDefaultFolder() {
+        Fixture fixture(Json{{"quality", 60}, {"preset", "max"}});
+        FileTree& tree = fixture.tree;
+        jpeg(tree, "drop/a.jpg");
+        jpeg(tree, "drop/inner/b.jpg");
+        jpeg(tree, "second/drop/d.jpg");
+        const QString loose = jpeg(tree, "c.jpg");
+        fixture.add({tree.path("drop"), loose, tree.path("second/drop")});
+        QCOMPARE(fixture.queue().size(), 3);
+
+        fixture.run();
+        // Files found below a dropped folder go into a sub-folder named after it; two
+        // dropped folders of one name share it.
+        const QString out = fixture.defaultOutput();
+        for (const char* file : {"drop/a.jpg", "drop/b.jpg", "c.jpg",
+                                    "drop/d.jpg"}) {
+            QVERIFY2(QFileInfo::exists(out + "/" + file), file);
+        }
+        // The default folder was stored and is the run's folder.
+        QCOMPARE(fixture.container->read(settingsProvider).outputFolder(), out);
+        QCOMPARE(fixture.container->read(lastOutputPathProvider), std::optional<QString>(out));
+        QCOMPARE(fixture.compressing, (QList<bool>{true, false}));
+        QCOMPARE(fixture.progress.last(), 0.0);
+        QCOMPARE(fixture.container->read(hasCompletedCompressionProvider), true);
+        for (const ImageItem& entry : fixture.queue()) {
+            QCOMPARE(entry.computedStatus(), CompressionStatus::completed);
+        }
+        QCOMPARE(fixture.queue()[0].children().size(), 2);
+
+        QTRY_COMPARE(fixture.container->read(historyProvider).size(), 4);
+        QStringList historyPaths;
+        for (const CompressionHistoryItem& item : fixture.container->read(historyProvider)) {
+            historyPaths.append(item.filePath);
+            QCOMPARE(item.preset, QStringLiteral("max"));
+            QCOMPARE(item.quality, 60);
+            QCOMPARE(item.savedPercent, savedPercent(item.originalSize, item.compressedSize));
+            QCOMPARE(QFileInfo(item.filePath).size(), item.compressedSize);
+        }
+        QVERIFY(historyPaths.contains(out + "/drop/a.jpg"));
+        QVERIFY(historyPaths.contains(out + "/drop/b.jpg"));
+
+        QTRY_VERIFY(fixture.services.eventNames().contains("image_compression"));
+        const auto& event = fixture.services.analytics->events.last();
+        QCOMPARE(event.name, QStringLiteral("image_compression"));
+        QVERIFY(event.parameters == (AnalyticsParameters{{"image_count", qint64(4)},
+                                                          {"preset", QString("max")},
+                                                          {"quality", qint64(60)}}));
+    }
+
+    void aPngUnderAutoAddsThreeHistoryEntries() {
+        if (!testing::engineWritesPng()) {
+            QSKIP(testing::kNoPngOutput);
+        }
+        Fixture fixture;
+        fixture.add({testing::writeTestImage(fixture.tree.path("photo.png"))});
+        fixture.run();
+        QTRY_COMPARE(fixture.container->read(historyProvider).size(), 3);
+        QStringList names;
+        for (const CompressionHistoryItem& item : fixture.container->read(historyProvider)) {
+            names.append(item.fileName);
+        }
+        // Newest first.
+        QCOMPARE(names, (QStringList{"photo.avif", "photo.webp", "photo.png"}));
+        QCOMPARE(fixture.queue()[0].formatResults().size(), 3);
+    }
+
+    void twelveFilesReportProgressInTwelfths() {
+        Fixture fixture;
+        QStringList files;
+        for (int n = 0; n < 12; ++n) {
+            files.append(jpeg(fixture.tree, QString("p%1.jpg").arg(n)));
+        }
+        fixture.add(files);
+        fixture.run();
+        QList<double> expected;
+        for (int n = 1; n <= 12; ++n) {
+            expected.append(static_cast<double>(n) / 12);
+        }
+        expected.append(0.0);
+        QCOMPARE(fixture.progress, expected);
+        QTRY_COMPARE(fixture.container->read(historyProvider).size(), 12);
+    }
+
+    void aFailedFileIsTakenAgainAndKeepsItsMessage() {
+        Fixture fixture;
+        const QString out = fixture.tree.folder("chosen");
+        fixture.container->get(settingsProvider).setOutputFolder(out);
+        const QString file = jpeg(fixture.tree, "a.jpg");
+        fixture.add({file});
+        const ImageItem failed = fixture.queue()[0].copyWith(
+            {.status = CompressionStatus::failed, .errorMessage = QStringLiteral("Exception: earlier")});
+        fixture.container->get(imageListProvider).updateImageByPath(file, failed);
+
+        fixture.run();
+        QCOMPARE(fixture.queue()[0].status(), CompressionStatus::completed);
+        QCOMPARE(fixture.queue()[0].errorMessage(), QStringLiteral("Exception: earlier"));
+        QVERIFY(QFileInfo::exists(out + "/a.jpg"));
+        QCOMPARE(fixture.container->read(lastOutputPathProvider), std::optional<QString>(out));
+    }
+
+    void anUnmakeableDefaultFolderEndsTheRunWithFlagsReset() {
+        Fixture fixture;
+        // HOME is a file, so nothing can be made below it.
+        qputenv("HOME", QFile::encodeName(fixture.tree.file("home-is-a-file")));
+        const QString file = jpeg(fixture.tree, "a.jpg");
+        fixture.add({file});
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, fixture.run());
+        QCOMPARE(fixture.compressing, (QList<bool>{true, false}));
+        QCOMPARE(fixture.container->read(compressionProgressProvider), 0.0);
+        QCOMPARE(fixture.container->read(hasCompletedCompressionProvider), false);
+        QCOMPARE(fixture.queue()[0].status(), CompressionStatus::pending);
+        QCoreApplication::processEvents();
+        QVERIFY(!fixture.services.eventNames().contains("image_compression"));
+    }
+
+    void nestedFoldersMapToJoinedNames() {
+        FileTree tree;
+        const ImageItem inner = ImageItem::fromFolder(tree.folder("top/in"), {ImageItem("/x/top/in/b.png", "b.png", 1)});
+        const ImageItem top = ImageItem::fromFolder(tree.folder("top"), {ImageItem("/x/top/a.png", "a.png", 1), inner});
+        const QHash<QString, QString> map =
+            relativeOutputFolders({top, ImageItem("/x/loose.png", "loose.png", 1)});
+        QCOMPARE(map, (QHash<QString, QString>{{"/x/top/a.png", "top"}, {"/x/top/in/b.png", "top/in"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(CompressionQueueTest)
+#include "CompressionQueueTest.moc"
