@@ -183,6 +183,14 @@ private slots:
         QCOMPARE(names(history.state()), (QStringList{"file3.webp", "file1.webp"}));
     }
 
+    void containerGoneBeforeTheReadFinishedIsSafe() {
+        m_fixture->plantHistory(storedArray({entry(1)}).dump());
+        auto adding = m_fixture->history().addItem(entry(2));
+        m_fixture.reset();
+        QCoreApplication::processEvents();  // the pending read must not resume into freed holders
+        QCoreApplication::processEvents();
+    }
+
     void failedWriteKeepsTheEntryInMemory() {
         testing::FileTree tree;
         const QString blocker = tree.file("blocker");
