@@ -23,7 +23,11 @@ namespace app {
 
 /// Lets a started task run on by itself; an exception it ends with goes to the
 /// application's handler of uncaught errors. Use it wherever a signal or a "do not wait"
-/// starts a coroutine.
+/// starts a coroutine:
+///
+///     connect(button, &QPushButton::clicked, this, [this, paths] {
+///         launch(m_container.get(imageListProvider).addImages(paths));
+///     });
 template <typename T>
 void launch(QCoro::Task<T> task) {
     [](QCoro::Task<T> running) -> QCoro::Task<void> {
@@ -52,7 +56,11 @@ inline auto yieldToEventLoop(QObject* context = QCoreApplication::instance()) {
 
 /// Runs blocking work (a deep folder scan) on Qt's thread pool and completes on the
 /// calling thread with its result; an exception it throws is thrown again here. The work
-/// must not touch state holders.
+/// must not touch state holders. Name the callable before awaiting (GCC 12 destroys a
+/// lambda temporary inside a co_await expression twice):
+///
+///     auto work = [folder] { return folderScanner::scan(folder); };
+///     QList<ImageItem> found = co_await runInBackground(std::move(work));
 template <typename Work, typename Result = std::invoke_result_t<Work>>
 QCoro::Task<Result> runInBackground(Work work) {
     using Outcome = std::variant<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>, std::exception_ptr>;
