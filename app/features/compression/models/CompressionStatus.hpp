@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+enum class CompressionStatus { pending, compressing, completed, failed };
+
+/// "CompressionStatus." followed by the value's name.
+QString toText(CompressionStatus status);
+
+}  // namespace app
