@@ -1,5 +1,8 @@
 #pragma once
 
+// moc cannot parse the standard headers QCoro pulls in, and needs nothing from here.
+#ifndef Q_MOC_RUN
+
 #include "core/async/UncaughtErrors.hpp"
 
 #include <QCoreApplication>
@@ -32,17 +35,19 @@ void launch(QCoro::Task<T> task) {
     }(std::move(task));
 }
 
-/// Suspends until the event loop has handled what is already queued.
-inline auto yieldToEventLoop() {
+/// Suspends until the event loop has handled what is already queued. When `context` is
+/// destroyed meanwhile the coroutine is never resumed, so it cannot touch what is gone.
+inline auto yieldToEventLoop(QObject* context = QCoreApplication::instance()) {
     struct Awaiter {
+        QObject* context;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiting) const {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+                context, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
         }
         void await_resume() const noexcept {}
     };
-    return Awaiter{};
+    return Awaiter{context};
 }
 
 /// Runs blocking work (a deep folder scan) on Qt's thread pool and completes on the
@@ -73,3 +78,5 @@ QCoro::Task<Result> runInBackground(Work work) {
 }
 
 }  // namespace app
+
+#endif  // Q_MOC_RUN

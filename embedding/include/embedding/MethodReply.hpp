@@ -13,6 +13,9 @@ class MethodReply {
 public:
     enum class Kind { Success, Error, NotImplemented };
 
+    /// The not-implemented reply (what an unserved call answers).
+    MethodReply() = default;
+
     static MethodReply success(EncodableValue value = {}) {
         MethodReply reply(Kind::Success);
         reply.m_value = std::move(value);
@@ -44,7 +47,7 @@ private:
 
     static inline const EncodableValue kNull{};
 
-    Kind m_kind;
+    Kind m_kind = Kind::NotImplemented;
     EncodableValue m_value;
     std::string m_code;
     std::string m_message;

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 
 #include <filesystem>
@@ -72,6 +73,7 @@ QList<ImageItem> scanFolder(const QString& folder) {
 ImageListNotifier::ImageListNotifier(ProviderContainer& container) : m_container(container) {}
 
 QCoro::Task<void> ImageListNotifier::addImages(QStringList paths) {
+    const QPointer<ImageListNotifier> alive(this);
     QList<ImageItem> newItems;
     for (const QString& path : paths) {
         std::error_code error;
@@ -81,6 +83,9 @@ QCoro::Task<void> ImageListNotifier::addImages(QStringList paths) {
         }
         if (fs::is_directory(status)) {
             QList<ImageItem> found = co_await scanDirectory(path);
+            if (!alive) {
+                co_return;  // the container went away during the scan
+            }
             if (!found.isEmpty()) {
                 newItems.append(ImageItem::fromFolder(path, std::move(found)));
             }
