@@ -1,4 +1,5 @@
 #include "features/history/providers/HistoryProviders.hpp"
+#include "features/settings/providers/SettingsProviders.hpp"
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 
@@ -203,6 +204,20 @@ private slots:
         QCOMPARE(names(history.state()), QStringList{"file1.webp"});
         await(history.clearHistory());
         QVERIFY(history.state().isEmpty());
+    }
+
+    void settingsAndHistoryShareTheFileWithoutLosingEachOther() {
+        m_fixture->store.plant({{"hasSeenOnboarding", true}});
+        SettingsNotifier& settings = m_fixture->container.get(settingsProvider);
+        HistoryNotifier& history = m_fixture->history();
+        settings.setQuality(40);
+        await(history.addItem(entry(1)));
+        await(settings.loaded());
+        QTRY_VERIFY(m_fixture->store.stored().contains("app_settings"));
+        const Json file = m_fixture->store.stored();
+        QCOMPARE(file["hasSeenOnboarding"].get<bool>(), true);
+        QCOMPARE(Json::parse(file["app_settings"].get<std::string>())["quality"].get<int>(), 40);
+        QCOMPARE(m_fixture->storedNames(), std::optional(QStringList{"file1.webp"}));
     }
 
     void statistics_data() {
