@@ -11,6 +11,10 @@ set(SABLEFIN_SUPABASE_URL "" CACHE STRING "Address of the feedback backend proje
 set(SABLEFIN_SUPABASE_ANON_KEY "" CACHE STRING "Public anonymous key of the feedback backend")
 set(SABLEFIN_SERVICE_TIMEOUT_MS "20000" CACHE STRING "Longest silence of a service transfer before it is abandoned, in ms")
 
+if(NOT SABLEFIN_SERVICE_TIMEOUT_MS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "SABLEFIN_SERVICE_TIMEOUT_MS must be a positive number of milliseconds")
+endif()
+
 if(SABLEFIN_CRASH_REPORT_SEND_PII)
   set(SABLEFIN_CRASH_REPORT_SEND_PII_VALUE true)
 else()

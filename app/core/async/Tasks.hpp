@@ -23,7 +23,11 @@ namespace app {
 
 /// Lets a started task run on by itself; an exception it ends with goes to the
 /// application's handler of uncaught errors. Use it wherever a signal or a "do not wait"
-/// starts a coroutine.
+/// starts a coroutine:
+///
+///     connect(button, &QPushButton::clicked, this, [this, paths] {
+///         launch(m_container.get(imageListProvider).addImages(paths));
+///     });
 template <typename T>
 void launch(QCoro::Task<T> task) {
     [](QCoro::Task<T> running) -> QCoro::Task<void> {
@@ -35,22 +39,28 @@ void launch(QCoro::Task<T> task) {
     }(std::move(task));
 }
 
-/// Suspends until the event loop has handled what is already queued.
-inline auto yieldToEventLoop() {
+/// Suspends until the event loop has handled what is already queued. When `context` is
+/// destroyed meanwhile the coroutine is never resumed, so it cannot touch what is gone.
+inline auto yieldToEventLoop(QObject* context = QCoreApplication::instance()) {
     struct Awaiter {
+        QObject* context;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiting) const {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+                context, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
         }
         void await_resume() const noexcept {}
     };
-    return Awaiter{};
+    return Awaiter{context};
 }
 
 /// Runs blocking work (a deep folder scan) on Qt's thread pool and completes on the
 /// calling thread with its result; an exception it throws is thrown again here. The work
-/// must not touch state holders.
+/// must not touch state holders. Name the callable before awaiting (GCC 12 destroys a
+/// lambda temporary inside a co_await expression twice):
+///
+///     auto work = [folder] { return folderScanner::scan(folder); };
+///     QList<ImageItem> found = co_await runInBackground(std::move(work));
 template <typename Work, typename Result = std::invoke_result_t<Work>>
 QCoro::Task<Result> runInBackground(Work work) {
     using Outcome = std::variant<std::conditional_t<std::is_void_v<Result>, std::monostate, Result>, std::exception_ptr>;

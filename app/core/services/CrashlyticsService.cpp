@@ -1,9 +1,12 @@
 #include "core/services/CrashlyticsService.hpp"
 
+#include "core/async/Tasks.hpp"
 #include "core/services/EnvelopeCrashReporter.hpp"
 #include "core/services/ServiceSettings.hpp"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QMetaObject>
 
 namespace app {
 namespace {
@@ -67,6 +70,20 @@ QCoro::Task<void> CrashlyticsService::recordError(CapturedError error, bool fata
 
 QCoro::Task<void> CrashlyticsService::recordError(const std::exception_ptr& error, QString stackTrace, bool fatal) {
     return recordError(CapturedError::from(error, std::move(stackTrace)), fatal);
+}
+
+void CrashlyticsService::recordUncaughtError(std::exception_ptr error, QString stackTrace) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        return;
+    }
+    // The state and the network belong to the event loop's thread.
+    QMetaObject::invokeMethod(
+        application,
+        [error = std::move(error), stackTrace = std::move(stackTrace)]() mutable {
+            launch(recordError(error, std::move(stackTrace), true));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> CrashlyticsService::recordUiError(QString details, QString stackTrace) {

@@ -20,6 +20,9 @@ public:
     /// Records `error` (fatal unless said otherwise); dropped while collection is off.
     static QCoro::Task<void> recordError(CapturedError error, bool fatal = true);
     static QCoro::Task<void> recordError(const std::exception_ptr& error, QString stackTrace = {}, bool fatal = true);
+    /// For the handler of uncaught errors, from any thread: records `error` as fatal and
+    /// handled, later, on the event loop's thread.
+    static void recordUncaughtError(std::exception_ptr error, QString stackTrace = {});
     /// A toolkit error: printed on the console, then recorded as fatal.
     static QCoro::Task<void> recordUiError(QString details, QString stackTrace = {});
 

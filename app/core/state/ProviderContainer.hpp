@@ -21,6 +21,15 @@ namespace app {
 /// Keeps what the providers make: each made on first use and kept until the container
 /// goes, then destroyed in reverse order of making. One per application; tests make
 /// their own, and may replace a provider's factory before its first use.
+///
+///     // declared once, in a .cpp of the feature (extern in its header):
+///     const Provider<StateValue<bool>> isBusyProvider{"isBusyProvider", stateValueFactory(false)};
+///     const Provider<Derived<int>> doubledProvider{"doubledProvider",
+///         derivedFactory<int>([](DerivedRef& ref) { return ref.watch(counterProvider) * 2; })};
+///
+///     container.get(isBusyProvider).setState(true);        // the holder itself
+///     bool busy = container.read(isBusyProvider);           // a copy of its state
+///     container.listen(isBusyProvider, widget, [](bool busy) { ... });  // while widget lives
 class ProviderContainer {
 public:
     ProviderContainer() = default;

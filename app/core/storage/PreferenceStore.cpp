@@ -105,7 +105,7 @@ void PreferenceStore::writeFile(const Json& all) const {
 }
 
 QCoro::Task<std::optional<QString>> PreferenceStore::getString(QString key) {
-    co_await yieldToEventLoop();
+    co_await yieldToEventLoop(&m_context);
     const auto value = lookUp(key);
     if (!value) {
         co_return std::nullopt;
@@ -117,7 +117,7 @@ QCoro::Task<std::optional<QString>> PreferenceStore::getString(QString key) {
 }
 
 QCoro::Task<std::optional<QStringList>> PreferenceStore::getStringList(QString key) {
-    co_await yieldToEventLoop();
+    co_await yieldToEventLoop(&m_context);
     const auto value = lookUp(key);
     if (!value) {
         co_return std::nullopt;
@@ -136,7 +136,7 @@ QCoro::Task<std::optional<QStringList>> PreferenceStore::getStringList(QString k
 }
 
 QCoro::Task<std::optional<bool>> PreferenceStore::getBool(QString key) {
-    co_await yieldToEventLoop();
+    co_await yieldToEventLoop(&m_context);
     const auto value = lookUp(key);
     if (!value) {
         co_return std::nullopt;

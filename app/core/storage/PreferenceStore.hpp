@@ -2,6 +2,7 @@
 
 #include "core/state/Provider.hpp"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,8 @@ private:
 
     QString m_filePath;
     std::optional<nlohmann::ordered_json> m_values;
+    // Reads resume through this object, so none resumes after the store is gone.
+    QObject m_context;
 };
 
 /// The application's preference store, in the default file.

@@ -1,4 +1,5 @@
 #include "features/history/providers/HistoryProviders.hpp"
+#include "features/settings/providers/SettingsProviders.hpp"
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 
@@ -183,6 +184,14 @@ private slots:
         QCOMPARE(names(history.state()), (QStringList{"file3.webp", "file1.webp"}));
     }
 
+    void containerGoneBeforeTheReadFinishedIsSafe() {
+        m_fixture->plantHistory(storedArray({entry(1)}).dump());
+        auto adding = m_fixture->history().addItem(entry(2));
+        m_fixture.reset();
+        QCoreApplication::processEvents();  // the pending read must not resume into freed holders
+        QCoreApplication::processEvents();
+    }
+
     void failedWriteKeepsTheEntryInMemory() {
         testing::FileTree tree;
         const QString blocker = tree.file("blocker");
@@ -195,6 +204,20 @@ private slots:
         QCOMPARE(names(history.state()), QStringList{"file1.webp"});
         await(history.clearHistory());
         QVERIFY(history.state().isEmpty());
+    }
+
+    void settingsAndHistoryShareTheFileWithoutLosingEachOther() {
+        m_fixture->store.plant({{"hasSeenOnboarding", true}});
+        SettingsNotifier& settings = m_fixture->container.get(settingsProvider);
+        HistoryNotifier& history = m_fixture->history();
+        settings.setQuality(40);
+        await(history.addItem(entry(1)));
+        await(settings.loaded());
+        QTRY_VERIFY(m_fixture->store.stored().contains("app_settings"));
+        const Json file = m_fixture->store.stored();
+        QCOMPARE(file["hasSeenOnboarding"].get<bool>(), true);
+        QCOMPARE(Json::parse(file["app_settings"].get<std::string>())["quality"].get<int>(), 40);
+        QCOMPARE(m_fixture->storedNames(), std::optional(QStringList{"file1.webp"}));
     }
 
     void statistics_data() {

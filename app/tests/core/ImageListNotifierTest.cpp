@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -271,6 +272,18 @@ private slots:
         queue().removeImage(1);
         queue().updateImageByPath(a, ImageItem::fromFile(a).copyWith({.compressedSizeInBytes = 1500}));
         QCOMPARE(m_container->read(totalSavedPercentProvider), -50);
+    }
+
+    void containerGoneDuringAScanIsSafe() {
+        FileTree tree;
+        for (int i = 0; i < 500; ++i) {
+            tree.file(QStringLiteral("many/%1/p%2.png").arg(i % 10).arg(i), 1);
+        }
+        auto adding = queue().addImages({tree.path("many")});
+        m_container.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();  // the scan's end must not touch the freed holder
+        QCoreApplication::processEvents();
     }
 
     void runFlagsStartCleared() {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace app;
 using app::testing::await;
@@ -250,6 +251,25 @@ private slots:
         const Json ui = parseEnvelope(records.requests().at(1).body).event;
         QCOMPARE(ui.at("level").get<std::string>(), std::string("fatal"));
         QCOMPARE(ui.at("exception").at("values").at(0).at("value").get<std::string>(), std::string("layout failed"));
+    }
+
+    void uncaughtErrorOfAWorkerIsRecordedOnTheEventLoop() {
+        testing::ServiceTestScope scope;
+        auto recorder = std::make_shared<testing::RecordingCrashReporter>();
+        CrashlyticsService::resetForTesting(recorder);
+        await(CrashlyticsService::initialize(true));
+
+        std::thread worker([] {
+            CrashlyticsService::recordUncaughtError(std::make_exception_ptr(std::runtime_error("from a worker")));
+        });
+        worker.join();
+
+        QTRY_COMPARE(recorder->reports.size(), 1);
+        const auto& report = recorder->reports.first();
+        QCOMPARE(report.thread, QThread::currentThread());
+        QCOMPARE(report.error->value, QStringLiteral("from a worker"));
+        QCOMPARE(int(report.error->level), int(CrashLevel::fatal));
+        QVERIFY(report.error->handled);
     }
 
     void recordingReporterStandsInForBothClients() {

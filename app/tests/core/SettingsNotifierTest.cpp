@@ -151,6 +151,14 @@ private slots:
         QTRY_COMPARE(AppSettings::fromJson(Json::parse(storedSettings().toStdString())).quality(), 80);
     }
 
+    void containerGoneBeforeTheReadFinishedIsSafe() {
+        plantSettings(R"({"quality":50})");
+        settings().setQuality(40);
+        m_fixture.reset();
+        QCoreApplication::processEvents();  // the pending read must not resume into freed holders
+        QCoreApplication::processEvents();
+    }
+
     void failedWriteKeepsTheChangeInMemory() {
         testing::FileTree tree;
         const QString blocker = tree.file("blocker");

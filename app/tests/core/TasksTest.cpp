@@ -5,7 +5,7 @@
 #ifndef Q_MOC_RUN
 #include "core/async/Latch.hpp"
 #include "core/async/Tasks.hpp"
-#include "support/TemporaryPreferenceStore.hpp"
+#include "support/Await.hpp"
 
 #include <stdexcept>
 #endif

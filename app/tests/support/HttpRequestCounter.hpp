@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 
 namespace app::testing {
 
 /// A network access manager that counts every request made through it, wherever it goes,
-/// so that a test can tell that nothing at all left the process.
+/// so that a test can tell that nothing at all left the process. It never uses a proxy:
+/// test traffic goes straight to the servers the tests start on 127.0.0.1.
 class HttpRequestCounter : public QNetworkAccessManager {
     Q_OBJECT
 
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    explicit HttpRequestCounter(QObject* parent = nullptr) : QNetworkAccessManager(parent) {
+        setProxy(QNetworkProxy::NoProxy);
+    }
 
     int count() const { return m_count; }
     const QList<QUrl>& urls() const { return m_urls; }

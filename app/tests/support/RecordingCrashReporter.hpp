@@ -3,6 +3,7 @@
 #include "core/services/CrashReporter.hpp"
 
 #include <QList>
+#include <QThread>
 
 namespace app::testing {
 
@@ -17,14 +18,18 @@ public:
         std::optional<CapturedError> error;
         CrashTags tags;
         CrashContexts contexts;
+        /// The thread the call came on.
+        QThread* thread = nullptr;
     };
 
     QCoro::Task<void> captureMessage(QString message, CrashTags tags, CrashContexts contexts) override {
-        reports.append(Report{std::move(message), std::nullopt, std::move(tags), std::move(contexts)});
+        reports.append(Report{std::move(message), std::nullopt, std::move(tags), std::move(contexts),
+                              QThread::currentThread()});
         co_return;
     }
     QCoro::Task<void> captureException(CapturedError error, CrashTags tags, CrashContexts contexts) override {
-        reports.append(Report{QString(), std::move(error), std::move(tags), std::move(contexts)});
+        reports.append(Report{QString(), std::move(error), std::move(tags), std::move(contexts),
+                              QThread::currentThread()});
         co_return;
     }
 

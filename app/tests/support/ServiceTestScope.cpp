@@ -23,7 +23,7 @@ void resetServices() {
 ServiceSettings servicesOff() {
     ServiceSettings settings;
     settings.applicationVersion = QStringLiteral("1.4.0");
-    settings.transferTimeout = std::chrono::milliseconds(300);
+    settings.transferTimeout = std::chrono::milliseconds(1000);
     return settings;
 }
 

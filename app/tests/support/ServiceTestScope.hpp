@@ -5,8 +5,9 @@
 
 namespace app::testing {
 
-/// Settings for the services in a test: everything off (empty) and a short transfer
-/// time-out, so that a silent server fails a test fast instead of hanging it.
+/// Settings for the services in a test: everything off (empty), running version 1.4.0,
+/// and a transfer time-out of one second, so that a silent server fails a test fast
+/// instead of hanging it.
 ServiceSettings servicesOff();
 
 /// Puts `settings` in force, routes every service request through a counting manager and

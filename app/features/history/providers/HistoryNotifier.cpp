@@ -9,6 +9,8 @@
 
 #include <QDebug>
 
+#include <QPointer>
+
 namespace app {
 namespace {
 
@@ -104,7 +106,11 @@ QCoro::Task<void> HistoryNotifier::loadHistory() {
     std::optional<QList<CompressionHistoryItem>> stored;
     try {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
+        const QPointer<HistoryNotifier> alive(this);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kCompressionHistory);
+        if (!alive) {
+            co_return;
+        }
         if (text) {
             stored = readStoredList(*text);
         }

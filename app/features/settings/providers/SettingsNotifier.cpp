@@ -6,6 +6,8 @@
 #include "core/storage/PreferenceStore.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 
+#include <QPointer>
+
 namespace app {
 namespace {
 
@@ -70,7 +72,11 @@ QCoro::Task<void> SettingsNotifier::loadSettings() {
     std::optional<AppSettings> stored;
     try {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
+        const QPointer<SettingsNotifier> alive(this);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kAppSettings);
+        if (!alive) {
+            co_return;
+        }
         if (text) {
             const auto json = nlohmann::ordered_json::parse(text->toStdString());
             stored = AppSettings::fromJson(json);
