@@ -1,6 +1,6 @@
 #!/bin/bash
 # app-queue-bench.sh [FOLDER]: the app's queue run of a folder of photos against the
-# engine's own folder runs. Without FOLDER the photo corpus is made in /tmp first.
+# engine's own folder runs (QUALITY, PRESET and FORMATS from the environment). Without FOLDER the photo corpus is made in /tmp first.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN=${BIN:-$ROOT/build/default/bin}
@@ -11,4 +11,4 @@ if [ -z "$FOLDER" ]; then
     || /work/shared/bench/make-corpus.sh "$CORPUS"
   FOLDER=$CORPUS/photo
 fi
-exec "$BIN/app-queue-bench" "$FOLDER" "${QUALITY:-70}" "${PRESET:-balanced}"
+exec "$BIN/app-queue-bench" "$FOLDER" "${QUALITY:-70}" "${PRESET:-balanced}" "${FORMATS:-auto}"

@@ -11,6 +11,7 @@
 #include "features/compression/services/CompressionService.hpp"
 #include "features/compression/services/PermissionDeniedException.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
+#include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/Printers.hpp"
 #include "support/RecordingServices.hpp"

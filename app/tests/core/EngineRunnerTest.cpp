@@ -7,6 +7,7 @@
 #ifndef Q_MOC_RUN
 #include "core/engine/EngineRunner.hpp"
 #include "embedding/Messenger.hpp"
+#include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
