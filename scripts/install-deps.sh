@@ -3,6 +3,7 @@
 # apt only for what is missing.
 set -euo pipefail
 
+# e2fsprogs: chattr, with which the tests make a folder that refuses even root.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
@@ -10,6 +11,7 @@ packages=(
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
   webp libavif-bin python3
+  e2fsprogs
 )
 
 missing=()

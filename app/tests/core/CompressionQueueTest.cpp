@@ -157,6 +157,28 @@ private slots:
         QCOMPARE(fixture.queue()[0].formatResults().size(), 3);
     }
 
+    void anOutputFolderAroundADroppedFolderLeavesItsFilesAlone() {
+        Fixture fixture;
+        // Outputs of the dropped folder "photos" would land on its own files.
+        const QString input = jpeg(fixture.tree, "pictures/photos/a.jpg");
+        const QByteArray before = [&] {
+            QFile file(input);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        fixture.container->get(settingsProvider).setOutputFolder(fixture.tree.path("pictures"));
+        fixture.add({fixture.tree.path("pictures/photos")});
+        fixture.run();
+
+        const ImageItem child = fixture.queue()[0].children()[0];
+        QCOMPARE(child.status(), CompressionStatus::failed);
+        QVERIFY2(child.errorMessage()->startsWith("Failed to save file: "), qPrintable(*child.errorMessage()));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.container->read(historyProvider).size(), 0);
+    }
+
     void twelveFilesReportProgressInTwelfths() {
         Fixture fixture;
         QStringList files;
