@@ -275,6 +275,23 @@ private slots:
                 (std::pair<QString, AnalyticsValue>{"stage", QString("exception")}));
     }
 
+    void anUnmakeableDestinationFailsTheImage() {
+        TempScope temp;
+        testing::RecordingServices services;
+        FileTree tree;
+        const ImageItem image = ImageItem::fromFile(testing::writeTestImage(tree.path("in/a.jpg"), "JPEG"));
+        // The mapped sub-folder would have to be made below a file.
+        const QString blocker = tree.file("out/drop");
+        const Outcome outcome =
+            compress({image}, tree.path("out"), {"auto"}, QHash<QString, QString>{{image.path(), "drop"}});
+        QCOMPARE(outcome.results[0].status(), CompressionStatus::failed);
+        QVERIFY2(outcome.results[0].errorMessage()->contains(blocker), qPrintable(*outcome.results[0].errorMessage()));
+        QVERIFY(!outcome.results[0].errorMessage()->startsWith("Exception: "));
+        QCOMPARE(temporaryFolders().size(), 1);
+        QTRY_COMPARE(services.crash->reports.size(), 1);
+        QVERIFY(services.crash->reports[0].tags == (CrashTags{{"compression_stage", "exception"}}));
+    }
+
     void aRefusedCopyIsAPermissionFailure() {
         TempScope temp;
         testing::RecordingServices services;
