@@ -280,6 +280,22 @@ TEST(CodecEncode, AvifStoresAlphaOnlyWhenSomePixelIsTransparent) {
     EXPECT_TRUE(avif_info(*with_alpha).alpha);
 }
 
+TEST(CodecEncode, AlphaIsStoredUnpremultiplied) {
+    // A half-transparent pixel keeps its full colour; premultiplying would halve it.
+    const DecodedImage input = solid(32, 32, PixelLayout::Rgba8, {200, 40, 120, 128});
+    using Encode = Result<Bytes> (*)(const DecodedImage&, std::uint8_t, CompressionPreset);
+    using Decode = Result<DecodedImage> (*)(std::span<const std::uint8_t>);
+    const std::pair<Encode, Decode> codecs[] = {{encode_webp, decode_webp}, {encode_avif, decode_avif}};
+    for (const auto& [encode, decode] : codecs) {
+        auto encoded = encode(input, 90, P::Balanced);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        auto decoded = decode(*encoded);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        ASSERT_EQ(decoded->layout, PixelLayout::Rgba8);
+        EXPECT_LE(max_abs_diff(*decoded, input), 6);
+    }
+}
+
 struct BadInputCase {
     const char* name;
     Result<Bytes> (*encode)(const DecodedImage&, std::uint8_t, CompressionPreset);
