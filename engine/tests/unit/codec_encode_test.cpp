@@ -105,8 +105,8 @@ class EffectiveQuality : public testing::TestWithParam<QualityCase> {};
 
 TEST_P(EffectiveQuality, FollowsThePresetInSinglePrecision) {
     const auto& c = GetParam();
-    // The truncated JPEG value is exact; it is what single precision decides (90 × 0.9 in
-    // double precision with a float factor truncates to 80).
+    // The truncated JPEG value is exact and is where precision shows: the double product
+    // 90 × 0.9f is 80.99999785, which truncates to 80; the float product is 81.
     EXPECT_EQ(static_cast<int>(adjust_quality(c.quality, c.preset)), c.jpeg);
     EXPECT_FLOAT_EQ(adjust_quality(c.quality, c.preset), c.jpeg_webp);
     const AvifSettings avif = avif_settings(c.quality, c.preset);
