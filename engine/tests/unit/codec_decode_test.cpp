@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -244,6 +245,17 @@ TEST(CodecDecode, AvifWithAGeneralHeifBrandDecodes) {
     auto heic = decode_bytes(avif, "picture.avif");
     ASSERT_FALSE(heic);
     EXPECT_EQ(heic.error().message, "Format error decoding image: The HEIF format is not supported");
+}
+
+TEST(CodecDecode, AvifWithoutPixelInformationBoxDecodes) {
+    // Older writers leave out the pixi property that strict parsing requires.
+    Bytes avif = avif_bytes(gradient(9, 5, PixelLayout::Rgb8));
+    auto at = std::search(avif.begin(), avif.end(), std::begin("pixi"), std::begin("pixi") + 4);
+    ASSERT_NE(at, avif.end());
+    std::memcpy(&*at, "zzzz", 4);
+    auto decoded = decode_avif(avif);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_GT(psnr(*decoded, gradient(9, 5, PixelLayout::Rgb8)), 40);
 }
 
 TEST(CodecDecode, JpegWarningsAreNeitherPrintedNorFatal) {
