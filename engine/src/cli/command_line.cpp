@@ -15,13 +15,13 @@ constexpr std::string_view kHelpCommand = "help";
 constexpr std::string_view kHelpLong = "--help";
 
 /// The name of the program as started, when it is valid UTF-8; otherwise the table's.
-std::string program_name(const CliSpec& spec, std::span<const std::string> argv) {
+std::string program_name(const CliSpec& table, std::span<const std::string> argv) {
     if (!argv.empty()) {
         if (const auto name = path_parts::file_name(argv[0]); name && lossy_utf8(*name) == *name) {
             return std::string(*name);
         }
     }
-    return std::string(spec.name);
+    return std::string(table.name);
 }
 
 std::string option_display(const OptionSpec& option) {
@@ -84,17 +84,17 @@ std::string_view unknown_long_text(std::string_view arg) {
     return name == kHelpLong ? arg : name;
 }
 
-const CommandSpec* find_command(const CliSpec& spec, std::string_view name) {
-    for (const CommandSpec& command : spec.commands) {
+const CommandSpec* find_command(const CliSpec& table, std::string_view name) {
+    for (const CommandSpec& command : table.commands) {
         if (command.name == name) return &command;
     }
     return nullptr;
 }
 
 /// `help` followed by nothing, or by the name of a command.
-ParseOutcome parse_help_command(const CliSpec& spec, std::span<const std::string> words, std::string_view program) {
-    if (words.empty() || words[0] == kHelpCommand) return help_exit(top_help(spec, program));
-    const CommandSpec* command = find_command(spec, words[0]);
+ParseOutcome parse_help_command(const CliSpec& table, std::span<const std::string> words, std::string_view program) {
+    if (words.empty() || words[0] == kHelpCommand) return help_exit(top_help(table, program));
+    const CommandSpec* command = find_command(table, words[0]);
     if (!command) return error_exit(texts::fill(texts::kUnrecognizedSubcommand, words[0]), top_usage(program));
     // Commands have no subcommands of their own.
     if (words.size() > 1) {
@@ -184,10 +184,10 @@ ParseOutcome parse_command(const CommandSpec& command, std::span<const std::stri
 
 }  // namespace
 
-std::string top_help(const CliSpec& spec, std::string_view program) {
-    std::string out = std::string(spec.about) + "\n\n" + texts::fill(texts::kUsageLine, top_usage(program)) + "\n\n";
+std::string top_help(const CliSpec& table, std::string_view program) {
+    std::string out = std::string(table.about) + "\n\n" + texts::fill(texts::kUsageLine, top_usage(program)) + "\n\n";
     std::vector<std::pair<std::string, std::string>> commands;
-    for (const CommandSpec& command : spec.commands) commands.emplace_back(command.name, command.about);
+    for (const CommandSpec& command : table.commands) commands.emplace_back(command.name, command.about);
     commands.emplace_back(kHelpCommand, texts::kHelpCommandAbout);
     out += "Commands:\n" + two_columns(commands) + "\nOptions:\n" + two_columns({help_flag_row()});
     return out;
@@ -213,26 +213,26 @@ std::string command_help(const CommandSpec& command, std::string_view program) {
     return out;
 }
 
-ParseOutcome parse_command_line(const CliSpec& spec, std::span<const std::string> argv) {
-    const std::string program = program_name(spec, argv);
+ParseOutcome parse_command_line(const CliSpec& table, std::span<const std::string> argv) {
+    const std::string program = program_name(table, argv);
     const std::span<const std::string> args = argv.empty() ? argv : argv.subspan(1);
     if (args.empty() || (args.size() == 1 && args[0] == "--")) {
-        return ParseExit{top_help(spec, program), ParseExit::Stream::Stderr, 2};
+        return ParseExit{top_help(table, program), ParseExit::Stream::Stderr, 2};
     }
 
     const std::string usage = top_usage(program);
     const std::string_view first = args[0];
     if (first == "--") return error_exit(texts::fill(texts::kUnexpectedArgument, args[1]), usage);
-    if (first == kHelpLong) return help_exit(top_help(spec, program));
+    if (first == kHelpLong) return help_exit(top_help(table, program));
     if (first.starts_with("--")) {
         return error_exit(texts::fill(texts::kUnexpectedArgument, unknown_long_text(first)), usage);
     }
     if (looks_like_option(first)) {
-        if (first[1] == 'h') return help_exit(top_help(spec, program));
+        if (first[1] == 'h') return help_exit(top_help(table, program));
         return error_exit(texts::fill(texts::kUnexpectedArgument, std::string{'-', first[1]}), usage);
     }
-    if (first == kHelpCommand) return parse_help_command(spec, args.subspan(1), program);
-    if (const CommandSpec* command = find_command(spec, first)) return parse_command(*command, args.subspan(1), program);
+    if (first == kHelpCommand) return parse_help_command(table, args.subspan(1), program);
+    if (const CommandSpec* command = find_command(table, first)) return parse_command(*command, args.subspan(1), program);
     return error_exit(texts::fill(texts::kUnrecognizedSubcommand, first), usage);
 }
 

@@ -23,10 +23,10 @@ using ParseOutcome = std::variant<Cli, ParseExit>;
 /// Help asked for goes to standard output with status 0; no argument at all gives the
 /// help on standard error with status 2; every error is an "error: …" text with a usage
 /// line and a hint, status 2. Defaults fill the options not given.
-ParseOutcome parse_command_line(const CliSpec& spec, std::span<const std::string> argv);
+ParseOutcome parse_command_line(const CliSpec& table, std::span<const std::string> argv);
 
 /// The help of the program, and of one of its commands.
-std::string top_help(const CliSpec& spec, std::string_view program);
+std::string top_help(const CliSpec& table, std::string_view program);
 std::string command_help(const CommandSpec& command, std::string_view program);
 
 }  // namespace engine

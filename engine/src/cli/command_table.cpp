@@ -41,7 +41,7 @@ ValueCheck store_preset(std::string_view text, CompressArgs& args) {
 }  // namespace
 
 const CliSpec& build_cli() {
-    static const CliSpec spec{
+    static const CliSpec table{
         "engine",
         texts::kEngineAbout,
         {
@@ -58,7 +58,7 @@ const CliSpec& build_cli() {
             },
         },
     };
-    return spec;
+    return table;
 }
 
 }  // namespace engine

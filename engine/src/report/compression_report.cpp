@@ -68,57 +68,64 @@ void put_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void put_member(std::string& out, std::string_view key, std::uint64_t value) {
-    put_string(out, key);
-    out += ':';
-    put_number(out, value);
-}
+void put_value(std::string& out, std::uint64_t value) { put_number(out, value); }
+void put_value(std::string& out, bool value) { out += value ? "true" : "false"; }
+void put_value(std::string& out, std::string_view value) { put_string(out, value); }
 
-void put_member(std::string& out, std::string_view key, bool value) {
-    put_string(out, key);
-    out += ':';
-    out += value ? "true" : "false";
-}
+/// Writes the members of one object, with "," between them and ":" after each key.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::string& out) : m_out(out) { m_out += '{'; }
+    ~ObjectWriter() { m_out += '}'; }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    /// Starts a member; the caller writes its value.
+    std::string& key(std::string_view name) {
+        if (!m_first) m_out += ',';
+        m_first = false;
+        put_string(m_out, name);
+        m_out += ':';
+        return m_out;
+    }
+
+    template <typename T>
+    void member(std::string_view name, const T& value) {
+        put_value(key(name), value);
+    }
+
+private:
+    std::string& m_out;
+    bool m_first = true;
+};
 
 }  // namespace
 
 std::string serialize_report(const CompressionResponse& response) {
     std::string out;
     out.reserve(64 + response.files.size() * 200);
-    out += '{';
-    put_member(out, "total", response.total);
-    out += ',';
-    put_member(out, "success", response.success);
-    out += ',';
-    put_member(out, "failed", response.failed);
-    out += ',';
-    put_string(out, "files");
-    out += ":[";
-    bool first = true;
-    for (const FileResult& f : response.files) {
-        if (!first) out += ',';
-        first = false;
-        out += '{';
-        put_string(out, "file");
-        out += ':';
-        put_string(out, f.file);
-        out += ',';
-        put_member(out, "original_bytes", f.original_bytes);
-        out += ',';
-        put_member(out, "compressed_bytes", f.compressed_bytes);
-        out += ',';
-        put_member(out, "original_kb", f.original_kb);
-        out += ',';
-        put_member(out, "compressed_kb", f.compressed_kb);
-        out += ',';
-        put_member(out, "saved_percent", f.saved_percent);
-        out += ',';
-        put_member(out, "size_increased", f.size_increased);
-        out += ',';
-        put_member(out, "alpha_warning", f.alpha_warning);
-        out += '}';
+    {
+        ObjectWriter report(out);
+        report.member("total", response.total);
+        report.member("success", response.success);
+        report.member("failed", response.failed);
+        std::string& files = report.key("files");
+        files += '[';
+        for (std::size_t i = 0; i < response.files.size(); ++i) {
+            const FileResult& f = response.files[i];
+            if (i > 0) files += ',';
+            ObjectWriter entry(files);
+            entry.member("file", std::string_view(f.file));
+            entry.member("original_bytes", f.original_bytes);
+            entry.member("compressed_bytes", f.compressed_bytes);
+            entry.member("original_kb", f.original_kb);
+            entry.member("compressed_kb", f.compressed_kb);
+            entry.member("saved_percent", f.saved_percent);
+            entry.member("size_increased", f.size_increased);
+            entry.member("alpha_warning", f.alpha_warning);
+        }
+        files += ']';
     }
-    out += "]}";
     return out;
 }
 

@@ -33,8 +33,6 @@ int run(const CompressArgs& args) {
         write_error_line(texts::fill(texts::kCompressionFailedLine, response.error().message));
         return 1;
     }
-    // A reader that has gone away must not end the process silently.
-    std::signal(SIGPIPE, SIG_IGN);
     if (!write_stdout(serialize_report(*response) + "\n")) {
         write_error_line(texts::fill(texts::kReportWriteFailedLine, system_error_text(errno)));
         return 1;
@@ -45,6 +43,8 @@ int run(const CompressArgs& args) {
 }  // namespace
 
 int engine_main(int argc, char** argv) {
+    // A reader that has gone away must not end the run silently: a failed write is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv, argv + argc);
     ParseOutcome outcome = parse_command_line(build_cli(), arguments);
     if (const auto* exit = std::get_if<ParseExit>(&outcome)) {

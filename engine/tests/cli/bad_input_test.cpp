@@ -105,6 +105,37 @@ TEST(BadInput, LinkCyclesDanglingLinksAndUnreadableFoldersAreSkippedSilently) {
     EXPECT_TRUE(lines[1].starts_with("Error processing " + (in / "sub" / "b.png").native() + ": "));
 }
 
+TEST(BadInput, AFileThatCannotBeOpenedFailsAlone) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "writable");
+    write_file(dir / "in" / "closed.jpg", jpeg_bytes(gradient(8, 8, PixelLayout::Rgb8)));
+    write_file(dir / "in" / "open.jpg", jpeg_bytes(gradient(8, 8, PixelLayout::Rgb8)));
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(dir / "writable", fs::perms::all);
+    fs::permissions(dir / "in" / "closed.jpg", fs::perms::none);
+    RunOptions options;
+    if (::geteuid() == 0) options.as_user = kNobody;  // root would open it anyway
+    const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / "writable" / "out"}, options);
+    ASSERT_NE(run.status, 126) << "could not drop to an unprivileged user";
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Error processing " + (dir / "in" / "closed.jpg").native() +
+                           ": Cannot open file: Permission denied\n");
+    EXPECT_EQ(run.report()["success"], 1);
+    EXPECT_EQ(files_below(dir / "writable" / "out"), std::vector<std::string>{"open.jpg"});
+}
+
+TEST(BadInput, AnImageAboveTheDecodingLimitFailsBeforeItsPixelsAreRead) {
+    TempDir dir;
+    write_file(dir / "huge.png", png_header_only(20000, 20000));  // 1.6 GB of RGBA
+    const EngineRun run = run_engine({"compress", "-i", dir / "huge.png", "-o", dir / "out", "-f", "webp"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.err_lines().size(), 1u);
+    EXPECT_TRUE(run.err_lines()[0].starts_with("Error processing " + (dir / "huge.png").native() +
+                                              ": Format error decoding image: "));
+    EXPECT_EQ(run.report()["failed"], 1);
+}
+
 TEST(BadInput, EveryFileFailingStillLeavesTheOutputFolder) {
     TempDir dir;
     write_file(dir / "in.png", random_bytes(10));

@@ -114,5 +114,15 @@ TEST(RunChecks, UnlistableInputFolderIsSkippedLikeAnyUnreadableEntry) {
     EXPECT_FALSE(fs::exists(dir / "writable" / "out"));
 }
 
+TEST(RunChecks, AReportThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    write_file(dir / "a.jpg", jpeg_bytes(gradient(8, 8, PixelLayout::Rgb8)));
+    RunOptions options;
+    options.stdout_file = "/dev/full";
+    const EngineRun run = run_engine({"compress", "-i", dir / "a.jpg", "-o", dir / "out"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed to write result: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace engine::test

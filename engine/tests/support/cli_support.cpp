@@ -40,7 +40,13 @@ EngineRun run_binary(const std::string& binary, const std::vector<std::string>& 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
-        ::dup2(out_pipe[1], STDOUT_FILENO);
+        if (options.stdout_file.empty()) {
+            ::dup2(out_pipe[1], STDOUT_FILENO);
+        } else {
+            const int fd = ::open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(125);
+            ::dup2(fd, STDOUT_FILENO);
+        }
         ::dup2(err_pipe[1], STDERR_FILENO);
         if (options.as_user) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*options.as_user) != 0 || ::setuid(*options.as_user) != 0) {

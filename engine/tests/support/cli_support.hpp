@@ -34,6 +34,8 @@ struct RunOptions {
     /// to count.
     std::optional<uid_t> as_user;
     std::chrono::seconds timeout{120};
+    /// Standard output goes to this file instead of being collected (for example /dev/full).
+    std::string stdout_file;
 };
 
 /// Runs the binary with the arguments (not including the program name) and collects its
