@@ -70,7 +70,7 @@ inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with
 inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
 inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
 inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
-inline constexpr std::string_view kImageTooLarge = "Image of {}x{} pixels is too large";
+inline constexpr std::string_view kImageBufferMismatch = "Image buffer does not hold {}x{} pixels";
 
 /// Fills each "{}" of a template with the next argument, in order (GCC 12 has no std::format).
 template <typename... Args>
