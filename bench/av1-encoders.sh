@@ -8,7 +8,7 @@
 set -euo pipefail
 CORPUS=${1:-/tmp/sablefin-corpus}
 N=${2:-4}
-MAKE_CORPUS=${MAKE_CORPUS:-/work/shared/bench/make-corpus.sh}
+MAKE_CORPUS=${MAKE_CORPUS:-$ROOT/../shared/bench/make-corpus.sh}
 [ -d "$CORPUS/photo" ] || bash "$MAKE_CORPUS" "$CORPUS"
 for tool in avifenc avifdec butteraugli_main ssimulacra_main; do
   command -v $tool >/dev/null || { echo "missing $tool (libavif-bin, libjxl-devtools)" >&2; exit 1; }

@@ -15,11 +15,12 @@ QUALITY=${QUALITY:-80}
 PRESET=${PRESET:-balanced}
 LIMIT=${LIMIT:-1000}
 BUILD=${BUILD:-$ROOT/build/default}
-MAKE_CORPUS=${MAKE_CORPUS:-/work/shared/bench/make-corpus.sh}
+MAKE_CORPUS=${MAKE_CORPUS:-$ROOT/../shared/bench/make-corpus.sh}
 ENGINE=$BUILD/bin/engine
 CJPEG=$(sed -n 's/^MOZJPEG_CJPEG:INTERNAL=//p' "$BUILD/CMakeCache.txt")
 DJPEG=$(dirname "$CJPEG")/djpeg
 
+bash "$ROOT/scripts/install-deps.sh" --bench
 [ -x "$ENGINE" ] || { echo "no engine at $ENGINE: build first" >&2; exit 1; }
 [ -d "$CORPUS/photo" ] || bash "$MAKE_CORPUS" "$CORPUS"
 for tool in "$CJPEG" cwebp dwebp avifenc avifdec butteraugli_main vips bc; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Safe to run again: it asks
-# apt only for what is missing.
+# Installs the Debian packages the build and the tests need (with --bench also the peer
+# tools and metrics of bench/). Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
 packages=(
@@ -9,9 +9,11 @@ packages=(
   libtbb-dev nlohmann-json3-dev libgtest-dev
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
-  webp libavif-bin python3
-  libjxl-devtools libvips-tools bc
+  python3
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
