@@ -1,6 +1,6 @@
 #!/bin/bash
 # bench-throughput.sh [CORPUS]: the engine's speed and memory goals, measured on this machine.
-#   1. whole-folder throughput: the photo folder to WebP with all logical processors vs one
+#   1. whole-folder throughput: the whole corpus to WebP with all logical processors vs one
 #      (taskset limits the worker pool, which sizes itself to the CPUs it may run on);
 #   2. start-up: one tiny PNG to WebP, mean wall time over RUNS calls;
 #   3. a 12-megapixel photo to AVIF under `balanced` on two cores (taskset -c 0,1);
@@ -25,10 +25,12 @@ now() { date +%s.%N; }
 seconds() { echo "$2 - $1" | bc -l; }
 run() { "$ENGINE" compress --input "$1" --output "$2" "${@:3}" >/dev/null; }
 
-echo "== 1. throughput: $CORPUS/photo ($(ls "$CORPUS/photo" | wc -l) files) to WebP"
+mkdir -p "$WORK/all"
+for f in "$CORPUS"/{photo,graphic,alpha}/*.png; do ln -s "$f" "$WORK/all/$(basename "$(dirname "$f")")-$(basename "$f")"; done
+echo "== 1. throughput: the whole corpus ($(ls "$WORK/all" | wc -l) files) to WebP"
 for cpus in 1 "$CPUS"; do
   rm -rf "$WORK/out"
-  t0=$(now); taskset -c 0-$((cpus - 1)) "$ENGINE" compress --input "$CORPUS/photo" --output "$WORK/out" --format webp >/dev/null; t1=$(now)
+  t0=$(now); taskset -c 0-$((cpus - 1)) "$ENGINE" compress --input "$WORK/all" --output "$WORK/out" --format webp >/dev/null; t1=$(now)
   eval "wall_$cpus=$(seconds "$t0" "$t1")"
   printf '  %d worker(s): %.2f s\n' "$cpus" "$(seconds "$t0" "$t1")"
 done
