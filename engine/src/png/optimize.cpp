@@ -16,6 +16,14 @@ void apply(PngImage& image, std::optional<PngImage> reduced) {
     if (reduced) image = std::move(*reduced);
 }
 
+/// The lossless reductions the options allow, in the order that lets each help the next.
+void reduce(PngImage& image, const OptimizeOptions& options) {
+    if (options.reduce_bit_depth) apply(image, reduce_16_to_8(image));
+    if (options.reduce_colour_type) apply(image, reduce_alpha_channel(image));
+    if (options.reduce_grey) apply(image, reduce_to_grey(image));
+    if (options.reduce_grey) apply(image, reduce_grey_depth(image));
+}
+
 bool named(const Chunk& chunk, const char* name) { return std::equal(chunk.type.begin(), chunk.type.end(), name); }
 
 /// bKGD in the result's format, or nothing when the colour has no place in it.
@@ -91,31 +99,46 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     if (!read) return std::unexpected(read.error());
     const PngImage& source = *read;
 
-    PngImage base = source;
-    base.interlaced = false;
-    if (options.optimise_alpha) apply(base, optimise_alpha(base));
-    if (options.reduce_bit_depth) apply(base, reduce_16_to_8(base));
-    if (options.reduce_colour_type) apply(base, reduce_alpha_channel(base));
-    if (options.reduce_grey) apply(base, reduce_to_grey(base));
-    if (options.reduce_grey) apply(base, reduce_grey_depth(base));
-
     // Candidates in a fixed order; the earlier one wins a tie.
     std::vector<PngImage> candidates;
+    auto add = [&](PngImage image) {
+        for (const PngImage& seen : candidates)
+            if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
+                seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data)
+                return;
+        candidates.push_back(std::move(image));
+    };
+
+    PngImage plain = source;
+    plain.interlaced = false;
+    reduce(plain, options);
     std::optional<PngImage> indexed;
-    if (base.colour_type == ColourType::Palette) {
-        indexed = base;
+    if (options.optimise_alpha) {
+        // Transparent pixels in colour 0 merge into one colour (or a colour key); the
+        // untouched colours and neighbours' colours may compress better, so all are tried.
+        PngImage zeroed = source;
+        apply(zeroed, optimise_alpha(source));
+        zeroed.interlaced = false;
+        reduce(zeroed, options);
+        if (zeroed.colour_type != ColourType::Palette) add(zeroed);
+        if (plain.colour_type != ColourType::Palette) add(plain);
+        for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
+            if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
+        indexed = zeroed;
     } else {
-        candidates.push_back(base);
-        if (options.reduce_colour_type) indexed = reduce_to_palette(base);
+        if (plain.colour_type != ColourType::Palette) add(plain);
+        indexed = plain;
     }
+    if (indexed->colour_type != ColourType::Palette)
+        indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
     if (indexed) {
         if (options.reduce_palette) {
             for (PaletteOrder order : {PaletteOrder::FirstUse, PaletteOrder::Luminance}) {
                 auto reduced = reduce_palette(*indexed, order);
-                candidates.push_back(reduced ? std::move(*reduced) : *indexed);
+                add(reduced ? std::move(*reduced) : *indexed);
             }
         } else {
-            candidates.push_back(*indexed);
+            add(*indexed);
         }
     }
 

@@ -34,6 +34,30 @@ std::optional<PngImage> optimise_alpha(const PngImage& image) {
     return out;
 }
 
+std::optional<PngImage> fill_transparent(const PngImage& image, TransparentFill fill) {
+    if (image.colour_type != ColourType::GreyAlpha && image.colour_type != ColourType::Rgba) return std::nullopt;
+    PngImage out = image;
+    const std::size_t channels = image.channels();
+    const unsigned depth = image.bit_depth;
+    bool any = false;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::uint8_t* row = out.row(y);
+        const std::uint8_t* above = y > 0 ? out.row(y - 1) : nullptr;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (read_sample(row, x, channels, channels - 1, depth) != 0) continue;
+            any = true;
+            for (std::size_t c = 0; c + 1 < channels; ++c) {
+                unsigned v = 0;
+                if (fill == TransparentFill::Left && x > 0) v = read_sample(row, x - 1, channels, c, depth);
+                if (fill == TransparentFill::Up && above) v = read_sample(above, x, channels, c, depth);
+                write_sample(row, x, channels, c, depth, v);
+            }
+        }
+    }
+    if (!any) return std::nullopt;
+    return out;
+}
+
 std::optional<PngImage> reduce_alpha_channel(const PngImage& image) {
     if (image.colour_type != ColourType::GreyAlpha && image.colour_type != ColourType::Rgba) return std::nullopt;
     const std::size_t channels = image.channels();

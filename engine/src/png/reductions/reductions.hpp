@@ -12,6 +12,15 @@ namespace engine::png {
 /// Fully transparent pixels (and palette entries) take colour 0, so they repeat and merge.
 std::optional<PngImage> optimise_alpha(const PngImage& image);
 
+enum class TransparentFill {
+    Left,  ///< the colour of the pixel before it in the row (0 at the row's start)
+    Up,    ///< the colour of the pixel above it (0 on the first row)
+};
+
+/// Fully transparent pixels of an image with an alpha channel take a neighbour's colour,
+/// which Sub or Up filters then predict exactly. Nullopt when no pixel is transparent.
+std::optional<PngImage> fill_transparent(const PngImage& image, TransparentFill fill);
+
 /// 16-bit samples to 8 bits, where every sample's two bytes are equal (no scaling).
 std::optional<PngImage> reduce_16_to_8(const PngImage& image);
 
