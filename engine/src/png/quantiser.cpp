@@ -14,7 +14,7 @@ constexpr double kRadiusDecrease = 1.0 / 30;
 constexpr double kBeta = 1.0 / 1024;       // frequency learning rate
 constexpr double kGamma = 1024;            // bias scale
 constexpr std::size_t kSmallImage = 503;   // below this, learn from every pixel in order
-constexpr int kRefinePasses = 3;
+constexpr int kRefinePasses = 4;
 
 std::size_t prime_step(std::size_t pixels) {
     for (std::size_t prime : {499u, 491u, 487u})
@@ -122,24 +122,50 @@ void NeuQuant::learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
 }
 
 void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
-    // Nearest-mean passes over the same share of pixels the network learned from: each
-    // colour moves to the mean of the pixels it stands for, which the training's shrinking
-    // steps leave slightly short of.
+    // Nearest-mean passes over the share of pixels the network learned from: each colour
+    // moves to the mean of the pixels it stands for, which training's shrinking steps leave
+    // slightly short of. A colour that stands for no pixel moves to the pixel worst served,
+    // so an image of few colours gets each of them exactly.
     const std::size_t pixels = rgba.size() / 4;
     const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
+    std::vector<std::pair<int, std::size_t>> worst;  // (distance, pixel)
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         build_map();
         std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
         std::vector<std::size_t> counts(m_network.size(), 0);
+        worst.clear();
         for (std::size_t i = 0; i < pixels; i += stride) {
             const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
             const std::uint8_t n = nearest(colour);
-            for (int c = 0; c < 4; ++c) sums[n][c] += colour[c];
+            int d = 0;
+            for (int c = 0; c < 4; ++c) {
+                sums[n][c] += colour[c];
+                d += (int(m_map[n][c]) - colour[c]) * (int(m_map[n][c]) - colour[c]);
+            }
             ++counts[n];
+            if (d > 0) worst.emplace_back(d, i);
         }
         for (std::size_t n = 0; n < m_network.size(); ++n)
             if (counts[n] > 0)
                 for (int c = 0; c < 4; ++c) m_network[n][c] = sums[n][c] / static_cast<double>(counts[n]);
+
+        // Worst first, earlier pixels first among equals; one neuron per distinct colour.
+        std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::vector<Rgba> taken;
+        std::size_t next = 0;
+        for (std::size_t n = 0; n < m_network.size(); ++n) {
+            if (counts[n] > 0) continue;
+            while (next < worst.size()) {
+                const std::size_t i = worst[next++].second;
+                const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+                if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
+                taken.push_back(colour);
+                for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];
+                break;
+            }
+        }
     }
 }
 
