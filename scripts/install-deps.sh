@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
   webp libavif-bin python3
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()
