@@ -94,10 +94,20 @@ OptimizeOptions optimize_options() {
     return options;
 }
 
-Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& options) {
+Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
     auto read = read_png(file);
     if (!read) return std::unexpected(read.error());
     const PngImage& source = *read;
+
+    // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
+    // so only the default image's row filters and compression may change.
+    OptimizeOptions options = requested;
+    const auto animated = std::any_of(source.chunks_before_idat.begin(), source.chunks_before_idat.end(),
+                                      [](const Chunk& c) { return named(c, "acTL"); });
+    if (animated) {
+        options.optimise_alpha = options.reduce_bit_depth = options.reduce_colour_type = false;
+        options.reduce_palette = options.reduce_grey = false;
+    }
 
     // Candidates in a fixed order; the earlier one wins a tie.
     std::vector<PngImage> candidates;

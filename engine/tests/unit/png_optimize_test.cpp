@@ -366,6 +366,20 @@ TEST(Optimise, KeepsMetadataChunksAndMakesThemFitTheNewFormat) {
     EXPECT_EQ(read->chunks_after_idat[0].name(), "tIME");
 }
 
+TEST(Optimise, LeavesTheFormatOfAnimatedPngsAlone) {
+    // Frames in fdAT are stored in the header's format; reducing IDAT alone would break them.
+    const Bytes actl = {0, 0, 0, 2, 0, 0, 0, 0};
+    const Bytes input = rgb_with_metadata({chunk("acTL", actl)}, {chunk("fdAT", {0, 0, 0, 1, 1, 2, 3})});
+    auto output = optimize_png(input, optimize_options());
+    ASSERT_TRUE(output) << output.error().message;
+    auto read = read_png(*output);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->colour_type, ColourType::Rgb);
+    EXPECT_EQ(read->bit_depth, 8);
+    ASSERT_EQ(read->chunks_after_idat.size(), 1u);
+    EXPECT_EQ(read->chunks_after_idat[0].name(), "fdAT");
+}
+
 TEST(Optimise, DropsABackgroundThatTheNewPaletteCannotName) {
     const Bytes grey_background = {0, 128, 0, 128, 0, 128};
     auto output = optimize_png(rgb_with_metadata({chunk("bKGD", grey_background)}, {}), optimize_options());
