@@ -29,6 +29,7 @@ inline constexpr std::string_view kPngSignature = "Not a PNG file";
 inline constexpr std::string_view kPngTruncated = "PNG file is truncated";
 inline constexpr std::string_view kPngBadCrc = "PNG chunk {} has a bad CRC";
 inline constexpr std::string_view kPngChunkOrder = "PNG chunk {} is out of order";
+inline constexpr std::string_view kPngChunkName = "PNG chunk name is invalid";
 inline constexpr std::string_view kPngChunkLength = "PNG chunk {} has an invalid length";
 inline constexpr std::string_view kPngUnknownCritical = "PNG has an unknown critical chunk {}";
 inline constexpr std::string_view kPngBadHeader = "PNG header is invalid";

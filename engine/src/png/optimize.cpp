@@ -12,6 +12,8 @@ namespace engine::png {
 
 namespace {
 
+constexpr std::size_t kMaxBytesForFillVariants = 64ull * 1024 * 1024;
+
 void apply(PngImage& image, std::optional<PngImage> reduced) {
     if (reduced) image = std::move(*reduced);
 }
@@ -132,8 +134,10 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
         reduce(zeroed, options);
         if (zeroed.colour_type != ColourType::Palette) add(zeroed);
         if (plain.colour_type != ColourType::Palette) add(plain);
-        for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
-            if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
+        // Each variant is a whole copy of the pixels; very large images try only two.
+        if (zeroed.data.size() <= kMaxBytesForFillVariants)
+            for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
+                if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
         indexed = zeroed;
     } else {
         if (plain.colour_type != ColourType::Palette) add(plain);

@@ -162,6 +162,8 @@ std::vector<DamagedCase> damaged_cases() {
          "header is invalid"},
         {"unknown_critical_chunk", file_of({ihdr(2, 2, 8, 2), chunk("ZZZZ", {}), chunk("IDAT", z), chunk("IEND", {})}),
          "unknown critical chunk ZZZZ"},
+        {"chunk_name_not_letters", file_of({ihdr(2, 2, 8, 2), chunk("ID@T", z), chunk("IEND", {})}),
+         "name is invalid"},
         {"filter_five",
          file_of({ihdr(2, 2, 8, 2), chunk("IDAT", zlib({5, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12})),
                   chunk("IEND", {})}),

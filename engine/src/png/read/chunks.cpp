@@ -31,7 +31,7 @@ Result<std::vector<RawChunk>> split_chunks(std::span<const std::uint8_t> file) {
         std::copy_n(file.data() + pos + 4, 4, reinterpret_cast<std::uint8_t*>(chunk.type.data()));
         const std::string name(chunk.type.data(), 4);
         if (!std::all_of(chunk.type.begin(), chunk.type.end(), letter))
-            return fail(texts::fill(texts::kPngChunkLength, "with an invalid name"));
+            return fail(std::string(texts::kPngChunkName));
         if (length > 0x7fffffffu) return fail(texts::fill(texts::kPngChunkLength, name));
         // The length is at most 2^31 - 1, so this sum cannot wrap a 64-bit size.
         if (file.size() - pos - 12 < length) return fail(std::string(texts::kPngTruncated));
