@@ -131,7 +131,7 @@ Result<std::vector<std::uint8_t>> encode_image_png(const DecodedImage& decoded) 
             image.data[i + 1] = static_cast<std::uint8_t>(v);
         }
     }
-    auto zlib = zlib_compress(filter_image(image, FilterStrategy::MinSum), kFirstEncodeLevel);
+    auto zlib = zlib_compress(filter_image(image, FilterStrategy::Entropy), kFirstEncodeLevel);
     if (!zlib) return std::unexpected(zlib.error());
     return write_png(image, *zlib);
 }

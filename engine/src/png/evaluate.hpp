@@ -22,7 +22,8 @@ struct TrialResult {
 
 /// Compresses every trial on the shared TBB pool (at evaluation_level when fast is set,
 /// else at final_level) and returns the smallest, ties going to the earlier trial, so the
-/// choice never depends on thread timing. The winner is then compressed at final_level.
+/// choice never depends on thread timing. When fast, the two best are compressed again at
+/// final_level and the smaller of those wins.
 Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
                                     bool fast, int evaluation_level, int final_level);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -16,10 +17,14 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return pb <= pc ? b : c;
 }
 
-std::uint64_t sum_of_magnitudes(const std::uint8_t* bytes, std::size_t length) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i) sum += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(bytes[i])));
-    return sum;
+/// Bits an order-0 entropy coder would need for the row.
+double shannon_bits(const std::uint8_t* bytes, std::size_t length) {
+    std::uint32_t counts[256] = {};
+    for (std::size_t i = 0; i < length; ++i) ++counts[bytes[i]];
+    double bits = 0;
+    for (std::uint32_t c : counts)
+        if (c) bits -= c * std::log2(static_cast<double>(c) / static_cast<double>(length));
+    return bits;
 }
 
 std::size_t distinct_bigrams(const std::uint8_t* bytes, std::size_t length, std::bitset<65536>& seen) {
@@ -87,14 +92,14 @@ std::vector<std::uint8_t> filter_image(const PngImage& image, FilterStrategy str
         RowFilter chosen = RowFilter::None;
         if (strategy == FilterStrategy::Sub) {
             chosen = RowFilter::Sub;
-        } else if (strategy == FilterStrategy::MinSum || strategy == FilterStrategy::Bigrams) {
+        } else if (strategy == FilterStrategy::Entropy || strategy == FilterStrategy::Bigrams) {
             // Ties keep the lower filter value, so the choice is fixed for given pixels.
-            std::uint64_t best = UINT64_MAX;
+            double best = 1e300;
             for (std::uint8_t f = 0; f <= 4; ++f) {
                 filter_row(static_cast<RowFilter>(f), row, prev, length, stride, trial.data());
-                const std::uint64_t score = strategy == FilterStrategy::MinSum
-                                                ? sum_of_magnitudes(trial.data(), length)
-                                                : distinct_bigrams(trial.data(), length, *seen);
+                const double score = strategy == FilterStrategy::Entropy
+                                         ? shannon_bits(trial.data(), length)
+                                         : static_cast<double>(distinct_bigrams(trial.data(), length, *seen));
                 if (score < best) {
                     best = score;
                     chosen = static_cast<RowFilter>(f);

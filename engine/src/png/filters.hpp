@@ -15,7 +15,7 @@ enum class RowFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Pa
 enum class FilterStrategy : std::uint8_t {
     None,        ///< every row unfiltered
     Sub,         ///< every row Sub
-    MinSum,      ///< per row, the filter whose bytes have the least sum of magnitudes
+    Entropy,     ///< per row, the filter whose bytes have the least Shannon entropy
     Bigrams,     ///< per row, the filter whose bytes hold the fewest distinct byte pairs
 };
 

@@ -12,7 +12,7 @@ namespace engine::png {
 /// What the lossless optimiser may do. The defaults are its own defaults; results are
 /// never interlaced, metadata chunks are always kept and damaged input is never repaired.
 struct OptimizeOptions {
-    std::vector<FilterStrategy> filters = {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::MinSum,
+    std::vector<FilterStrategy> filters = {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::Entropy,
                                            FilterStrategy::Bigrams};
     int deflate_level = 11;           ///< libdeflate level of the result's image data
     bool optimise_alpha = false;      ///< fully transparent pixels may change colour
@@ -20,8 +20,8 @@ struct OptimizeOptions {
     bool reduce_colour_type = true;   ///< drop unused alpha, RGB(A) → palette
     bool reduce_palette = true;       ///< unused and duplicate entries, order, tRNS length
     bool reduce_grey = true;          ///< RGB(A) → grey(alpha), grey bit depths
-    bool fast_evaluation = true;      ///< rank trials at a quick level, recompress only the winner
-    int evaluation_level = 5;         ///< libdeflate level of the ranking pass
+    bool fast_evaluation = true;      ///< rank trials at a quick level, recompress only the best
+    int evaluation_level = 7;         ///< libdeflate level of the ranking pass
     bool force = false;               ///< return the result even when it is not smaller
 };
 

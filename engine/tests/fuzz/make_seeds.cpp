@@ -53,14 +53,14 @@ std::vector<std::uint8_t> interlaced_stream(const PngImage& image) {
                     write_sample(sub.row(y), x, image.channels(), c, image.bit_depth,
                                  read_sample(image.row(pass.y0 + y * pass.dy), pass.x0 + x * pass.dx,
                                              image.channels(), c, image.bit_depth));
-        const auto filtered = filter_image(sub, FilterStrategy::MinSum);
+        const auto filtered = filter_image(sub, FilterStrategy::Entropy);
         out.insert(out.end(), filtered.begin(), filtered.end());
     }
     return out;
 }
 
 std::vector<std::uint8_t> encode(const PngImage& image, bool interlace) {
-    const auto raw = interlace ? interlaced_stream(image) : filter_image(image, FilterStrategy::MinSum);
+    const auto raw = interlace ? interlaced_stream(image) : filter_image(image, FilterStrategy::Entropy);
     auto file = write_png(image, *zlib_compress(raw, 6));
     if (interlace) {
         file[8 + 8 + 12] = 1;  // IHDR's interlace byte, then its CRC again
