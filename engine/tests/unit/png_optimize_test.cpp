@@ -3,6 +3,7 @@
 #include <tbb/global_control.h>
 
 #include "fixtures.hpp"
+#include "png/evaluate.hpp"
 #include "png/optimize.hpp"
 #include "png/read/read_png.hpp"
 #include "png/reductions/reductions.hpp"
@@ -427,6 +428,17 @@ TEST(Optimise, RefusesDamagedInput) {
     auto output = optimize_png(input, optimize_options());
     ASSERT_FALSE(output);
     EXPECT_NE(output.error().message.find("PNG"), std::string::npos);
+}
+
+TEST(EvaluateTrials, EqualSizesGoToTheEarlierTrial) {
+    const PngImage image = image_of(ColourType::Grey, 8, 3, 2, {{1}, {2}, {3}, {4}, {5}, {6}});
+    const std::vector<PngImage> candidates = {image, image};
+    const std::vector<Trial> trials = {{1, FilterStrategy::None}, {0, FilterStrategy::None}, {0, FilterStrategy::None}};
+    for (bool fast : {false, true}) {
+        auto result = evaluate_trials(candidates, trials, fast, 7, 11);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->trial, 0u);
+    }
 }
 
 TEST(Optimise, SameBytesWhateverTheNumberOfThreads) {

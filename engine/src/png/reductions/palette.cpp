@@ -73,8 +73,10 @@ std::optional<PngImage> reduce_palette(const PngImage& image, PaletteOrder order
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* src = image.row(y);
         std::uint8_t* dest = out.row(y);
-        for (std::uint32_t x = 0; x < image.width; ++x)
-            write_sample(dest, x, 1, 0, out.bit_depth, new_index[remap[read_sample(src, x, 1, 0, depth)]]);
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const unsigned index = read_sample(src, x, 1, 0, depth);
+            write_sample(dest, x, 1, 0, out.bit_depth, index < entries ? new_index[remap[index]] : 0);
+        }
     }
     if (out.bit_depth == image.bit_depth && out.palette == image.palette && out.data == image.data) return std::nullopt;
     return out;
