@@ -9,7 +9,7 @@ packages=(
   libtbb-dev nlohmann-json3-dev libgtest-dev
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
-  python3
+  python3 clang-16 libclang-rt-16-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
