@@ -5,7 +5,7 @@
 #   Palette: our NeuQuant candidate (sampling factor 10/5/1) vs pngnq -s 10/5/1 (NeuQuant,
 #   Floyd-Steinberg) and pngquant --speed 1; quality as butteraugli distance to the input
 #   (max and 3-norm; lower is better).
-# The corpus comes from /work/shared/bench/make-corpus.sh; peers are fetched with `npm pack`
+# The corpus comes from the shared make-corpus.sh beside the repository; peers are fetched with `npm pack`
 # (no install scripts) into $PEERS; outputs go to $WORK. Needs build/default built.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,10 +14,9 @@ WORK=${WORK:-/tmp/png-bench}
 PEERS=${PEERS:-/tmp/png-peers}
 FACTORS=${FACTORS:-"10 5 1"}
 
-[ -d "$CORPUS/photo" ] || bash /work/shared/bench/make-corpus.sh "$CORPUS"
-for tool in pngquant pngnq butteraugli_main; do
-  command -v $tool >/dev/null || apt-get install -y --no-install-recommends pngquant pngnq libjxl-devtools >/dev/null
-done
+MAKE_CORPUS=${MAKE_CORPUS:-$ROOT/../shared/bench/make-corpus.sh}
+bash "$ROOT/scripts/install-deps.sh" --bench
+[ -d "$CORPUS/photo" ] || bash "$MAKE_CORPUS" "$CORPUS"
 mkdir -p "$PEERS" "$WORK/out"
 if [ ! -d "$PEERS/oxipng-1.0.1" ]; then
   (cd "$PEERS" && npm pack oxipng@1.0.1 >/dev/null && mkdir -p oxipng-1.0.1 && tar xzf oxipng-1.0.1.tgz -C oxipng-1.0.1)
