@@ -141,9 +141,6 @@ private slots:
     }
 
     void aPngUnderAutoAddsThreeHistoryEntries() {
-        if (!testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         Fixture fixture;
         fixture.add({testing::writeTestImage(fixture.tree.path("photo.png"))});
         fixture.run();

@@ -136,9 +136,6 @@ private slots:
     void cleanup() { EngineRunner::setEnginePathForTesting(std::nullopt); }
 
     void aPngUnderAutoGivesThreeOutputs() {
-        if (!testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         TempScope temp;
         testing::RecordingServices services;
         FileTree tree;
@@ -188,9 +185,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, targets);
         QFETCH(QStringList, expected);
-        if (expected.contains("PNG") && !testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         FileTree tree;
         const bool jpeg = name.endsWith(".jpg");
         const ImageItem image =

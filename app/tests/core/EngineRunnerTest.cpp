@@ -112,9 +112,6 @@ private slots:
     void theRealEngineCompressesIntoTheFolder() {
         QFETCH(QString, format);
         QFETCH(QString, file);
-        if (format == "auto" && !testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         FileTree tree;
         EngineScope scope(testing::realEnginePath());
         const CompressionResponse response = await(compressPng(tree, format));
