@@ -1,6 +1,6 @@
 #!/bin/bash
 # bench-throughput.sh [CORPUS]: the engine's speed and memory goals, measured on this machine.
-#   1. whole-folder throughput: the whole corpus to WebP with all logical processors vs one
+#   1. whole-folder throughput: a folder of photos to WebP with all logical processors vs one
 #      (taskset limits the worker pool, which sizes itself to the CPUs it may run on);
 #   2. start-up: one tiny PNG to WebP, mean wall time over RUNS calls;
 #   3. a 12-megapixel photo to AVIF under `balanced` on two cores (taskset -c 0,1);
@@ -26,8 +26,10 @@ seconds() { echo "$2 - $1" | bc -l; }
 run() { "$ENGINE" compress --input "$1" --output "$2" "${@:3}" >/dev/null; }
 
 mkdir -p "$WORK/all"
-for f in "$CORPUS"/{photo,graphic,alpha}/*.png; do ln -s "$f" "$WORK/all/$(basename "$(dirname "$f")")-$(basename "$f")"; done
-echo "== 1. throughput: the whole corpus ($(ls "$WORK/all" | wc -l) files) to WebP"
+# Four copies of the photo set: a folder of similar photos, so that one huge file does not
+# decide the wall time alone.
+for i in 1 2 3 4; do for f in "$CORPUS"/photo/*.png; do ln -s "$f" "$WORK/all/$i-$(basename "$f")"; done; done
+echo "== 1. throughput: the photo set four times ($(ls "$WORK/all" | wc -l) files) to WebP"
 for cpus in 1 "$CPUS"; do
   rm -rf "$WORK/out"
   t0=$(now); taskset -c 0-$((cpus - 1)) "$ENGINE" compress --input "$WORK/all" --output "$WORK/out" --format webp >/dev/null; t1=$(now)
