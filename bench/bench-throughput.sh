@@ -44,7 +44,10 @@ vips black "$WORK/tiny/t.png" 16 16 --bands 3
 t0=$(now)
 for _ in $(seq "$RUNS"); do run "$WORK/tiny/t.png" "$WORK/tiny-out" --format webp; done
 t1=$(now)
-printf '  %.1f ms per call\n' "$(echo "($t1 - $t0) * 1000 / $RUNS" | bc -l)"
+for _ in $(seq "$RUNS"); do /bin/true; done
+t2=$(now)
+printf '  %.1f ms per call (this machine starts /bin/true in %.1f ms)\n' \
+  "$(echo "($t1 - $t0) * 1000 / $RUNS" | bc -l)" "$(echo "($t2 - $t1) * 1000 / $RUNS" | bc -l)"
 
 echo "== 3. a 12-megapixel photo to AVIF under balanced on two cores"
 big=$WORK/big/photo-12mp.png

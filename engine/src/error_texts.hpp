@@ -70,6 +70,7 @@ inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with
 inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
 inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
 inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
+inline constexpr std::string_view kAvifUnavailable = "AVIF support could not be loaded: {}";
 inline constexpr std::string_view kImageBufferMismatch = "Image buffer does not hold {}x{} pixels";
 
 // PNG reading, optimising and writing.

@@ -1,9 +1,8 @@
-#include <avif/avif.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "codec/avif_library.hpp"
 #include "codec/decoders.hpp"
 #include "codec/limits.hpp"
 #include "codec/orientation.hpp"
@@ -14,11 +13,12 @@ namespace engine {
 namespace {
 
 struct DecoderFree {
-    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+    const AvifLibrary* lib;
+    void operator()(avifDecoder* decoder) const { lib->decoderDestroy(decoder); }
 };
 
-std::unexpected<Error> avif_failure(avifResult result, const avifDecoder* decoder) {
-    std::string text = avifResultToString(result);
+std::unexpected<Error> avif_failure(const AvifLibrary& lib, avifResult result, const avifDecoder* decoder) {
+    std::string text = lib.resultToString(result);
     if (decoder && decoder->diag.error[0]) text += std::string(": ") + decoder->diag.error;
     return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kAvifDecodeFailed, text)));
 }
@@ -26,8 +26,11 @@ std::unexpected<Error> avif_failure(avifResult result, const avifDecoder* decode
 }  // namespace
 
 Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
-    std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
-    if (!decoder) return avif_failure(AVIF_RESULT_OUT_OF_MEMORY, nullptr);
+    const auto loaded = avif_library();
+    if (!loaded) return fail(texts::fill(texts::kDecodeFailed, loaded.error().message));
+    const AvifLibrary& lib = **loaded;
+    std::unique_ptr<avifDecoder, DecoderFree> decoder(lib.decoderCreate(), DecoderFree{&lib});
+    if (!decoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
     decoder->maxThreads = 2;
     decoder->imageDimensionLimit = 0;  // only the pixel-byte limit applies
     decoder->ignoreXMP = AVIF_TRUE;
@@ -35,9 +38,9 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     // Files from older writers often lack boxes that strict parsing demands (pixi, for one);
     // their pixels are fine.
     decoder->strictFlags = AVIF_STRICT_DISABLED;
-    if (avifResult r = avifDecoderSetIOMemory(decoder.get(), data.data(), data.size()); r != AVIF_RESULT_OK)
-        return avif_failure(r, decoder.get());
-    if (avifResult r = avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(r, decoder.get());
+    if (avifResult r = lib.decoderSetIOMemory(decoder.get(), data.data(), data.size()); r != AVIF_RESULT_OK)
+        return avif_failure(lib, r, decoder.get());
+    if (avifResult r = lib.decoderParse(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     const avifImage* header = decoder->image;
     const bool alpha = decoder->alphaPresent;
@@ -47,18 +50,18 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     // Checked from the container's size before the AV1 payload is decoded.
     if (auto ok = check_decode_limit(header->width, header->height, channel_count(layout) * bytes_per_sample(layout)); !ok)
         return std::unexpected(ok.error());
-    if (avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(r, decoder.get());
+    if (avifResult r = lib.decoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     const avifImage* frame = decoder->image;
     auto image = allocate_image(frame->width, frame->height, layout);
     if (!image) return std::unexpected(image.error());
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, frame);
+    lib.rgbImageSetDefaults(&rgb, frame);
     rgb.depth = wide ? 16 : 8;
     rgb.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
     rgb.pixels = image->pixels.data();
     rgb.rowBytes = static_cast<std::uint32_t>(image->row_bytes());
-    if (avifResult r = avifImageYUVToRGB(frame, &rgb); r != AVIF_RESULT_OK) return avif_failure(r, decoder.get());
+    if (avifResult r = lib.imageYUVToRGB(frame, &rgb); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     int turns = 0, mirror = -1;
     if (frame->transformFlags & AVIF_TRANSFORM_IROT) turns = frame->irot.angle & 3;

@@ -1,11 +1,10 @@
-#include <avif/avif.h>
-
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 
+#include "codec/avif_library.hpp"
 #include "codec/encoders.hpp"
 #include "codec/limits.hpp"
 #include "error_texts.hpp"
@@ -19,18 +18,21 @@ constexpr int kEncoderThreads = 2;
 constexpr avifCodecChoice kAv1Encoder = AVIF_CODEC_CHOICE_AOM;
 
 struct ImageFree {
-    void operator()(avifImage* image) const { avifImageDestroy(image); }
+    const AvifLibrary* lib;
+    void operator()(avifImage* image) const { lib->imageDestroy(image); }
 };
 struct EncoderFree {
-    void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
+    const AvifLibrary* lib;
+    void operator()(avifEncoder* encoder) const { lib->encoderDestroy(encoder); }
 };
 struct Output {
+    const AvifLibrary* lib;
     avifRWData data = AVIF_DATA_EMPTY;
-    ~Output() { avifRWDataFree(&data); }
+    ~Output() { lib->rwDataFree(&data); }
 };
 
-std::unexpected<Error> avif_failure(avifResult result, const avifEncoder* encoder) {
-    std::string text = avifResultToString(result);
+std::unexpected<Error> avif_failure(const AvifLibrary& lib, avifResult result, const avifEncoder* encoder) {
+    std::string text = lib.resultToString(result);
     if (encoder && encoder->diag.error[0]) text += std::string(": ") + encoder->diag.error;
     return fail(texts::fill(texts::kAvifEncodeFailed, text));
 }
@@ -43,16 +45,20 @@ bool any_transparent(const std::vector<std::uint8_t>& rgba) {
 
 Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kAvifEncodeFailed, ok.error().message));
+    const auto loaded = avif_library();
+    if (!loaded) return fail(texts::fill(texts::kAvifEncodeFailed, loaded.error().message));
+    const AvifLibrary& lib = **loaded;
     std::vector<std::uint8_t> rgba = to_rgba8(image);
     const AvifSettings settings = avif_settings(quality, preset);
     const int quantizer = avif_quantizer(settings.quality);
 
-    std::unique_ptr<avifImage, ImageFree> avif(avifImageCreate(image.width, image.height, 8, AVIF_PIXEL_FORMAT_YUV444));
-    if (!avif) return avif_failure(AVIF_RESULT_OUT_OF_MEMORY, nullptr);
+    std::unique_ptr<avifImage, ImageFree> avif(lib.imageCreate(image.width, image.height, 8, AVIF_PIXEL_FORMAT_YUV444),
+                                              ImageFree{&lib});
+    if (!avif) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
     // avifImageCreate leaves the BT.601 YCbCr matrix in place: colour is stored as YCbCr.
     avif->alphaPremultiplied = AVIF_FALSE;
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, avif.get());
+    lib.rgbImageSetDefaults(&rgb, avif.get());
     rgb.depth = 8;
     rgb.format = AVIF_RGB_FORMAT_RGBA;
     rgb.alphaPremultiplied = AVIF_FALSE;
@@ -60,19 +66,19 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     rgb.ignoreAlpha = any_transparent(rgba) ? AVIF_FALSE : AVIF_TRUE;
     rgb.pixels = rgba.data();
     rgb.rowBytes = image.width * 4;
-    if (avifResult r = avifImageRGBToYUV(avif.get(), &rgb); r != AVIF_RESULT_OK) return avif_failure(r, nullptr);
+    if (avifResult r = lib.imageRGBToYUV(avif.get(), &rgb); r != AVIF_RESULT_OK) return avif_failure(lib, r, nullptr);
 
-    std::unique_ptr<avifEncoder, EncoderFree> encoder(avifEncoderCreate());
-    if (!encoder) return avif_failure(AVIF_RESULT_OUT_OF_MEMORY, nullptr);
+    std::unique_ptr<avifEncoder, EncoderFree> encoder(lib.encoderCreate(), EncoderFree{&lib});
+    if (!encoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
     encoder->codecChoice = kAv1Encoder;
     encoder->maxThreads = kEncoderThreads;
     encoder->speed = settings.speed;
     encoder->minQuantizer = encoder->maxQuantizer = quantizer;
     encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = quantizer;
 
-    Output output;
-    if (avifResult r = avifEncoderWrite(encoder.get(), avif.get(), &output.data); r != AVIF_RESULT_OK)
-        return avif_failure(r, encoder.get());
+    Output output{&lib};
+    if (avifResult r = lib.encoderWrite(encoder.get(), avif.get(), &output.data); r != AVIF_RESULT_OK)
+        return avif_failure(lib, r, encoder.get());
     return Bytes(output.data.data, output.data.data + output.data.size);
 }
 
