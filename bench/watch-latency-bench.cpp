@@ -2,7 +2,9 @@
 // output sub-folder, with the watcher's real waits, one file at a time and then all at
 // once.
 //
-//   watch-latency-bench FOLDER_OF_IMAGES [FORMAT]
+//   watch-latency-bench [FOLDER_OF_IMAGES [FORMAT]]
+//
+// Without a folder it makes eight photo-sized JPEGs (1600 x 1067, gradients and grain).
 #include "core/engine/EngineRunner.hpp"
 #include "core/state/ProviderContainer.hpp"
 #include "core/storage/PreferenceStore.hpp"
@@ -15,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,18 +47,34 @@ bool serveUntil(Done done, int limitMs = 120000) {
     return true;
 }
 
+// Photo-like pictures: smooth gradients with grain, so the encoders have real work.
+QString makeImages(const QString& folder) {
+    QDir().mkpath(folder);
+    QRandomGenerator random(7);
+    for (int n = 0; n < 8; ++n) {
+        QImage image(1600, 1067, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = static_cast<int>(random.bounded(24));
+                line[x] = qRgb((x * 255 / image.width() + grain + n * 20) % 256, (y * 255 / image.height() + grain) % 256,
+                               ((x + y) * 255 / (image.width() + image.height()) + grain) % 256);
+            }
+        }
+        image.save(QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n), "JPEG", 92);
+    }
+    return folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: watch-latency-bench FOLDER_OF_IMAGES [FORMAT]\n");
-        return 2;
-    }
+    QTemporaryDir made;
     // The watcher's console lines would drown the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    const QDir source(arguments[1]);
+    const QDir source(arguments.size() > 1 ? arguments[1] : makeImages(made.filePath("photos")));
     const QString format = arguments.size() > 2 ? arguments[2] : QStringLiteral("jpeg");
     QStringList images;
     for (const QString& name : source.entryList(QDir::Files, QDir::Name)) {
