@@ -2,7 +2,7 @@
 // own folder runs on the same files (one per format the app runs), with the longest time
 // the event loop was kept from its work during the app's run.
 //
-//   app-queue-bench FOLDER [QUALITY] [PRESET]
+//   app-queue-bench FOLDER [QUALITY] [PRESET] [FORMATS, comma-separated; default auto]
 #include "core/engine/EngineRunner.hpp"
 #include "core/state/ProviderContainer.hpp"
 #include "core/storage/PreferenceStore.hpp"
@@ -37,13 +37,15 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: app-queue-bench FOLDER [QUALITY] [PRESET]\n");
+        std::fprintf(stderr, "usage: app-queue-bench FOLDER [QUALITY] [PRESET] [FORMATS]\n");
         return 2;
     }
     const QString folder = QDir(arguments[1]).absolutePath();
     const int quality = arguments.size() > 2 ? arguments[2].toInt() : 70;
     const QString presetText = arguments.size() > 3 ? arguments[3] : QStringLiteral("balanced");
     const CompressionPreset preset = presetFromName(presetText).value_or(CompressionPreset::balanced);
+    const QStringList targetFormats =
+        arguments.size() > 4 ? arguments[4].split(',', Qt::SkipEmptyParts) : QStringList{QStringLiteral("auto")};
 
     QTemporaryDir work;
     const QString appOut = work.filePath("app-out");
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     settings.setQuality(quality);
     settings.setPreset(preset);
     settings.setOutputFolder(appOut);
+    AppSettings chosen = settings.state();
+    settings.updateSettings(chosen.copyWith({.targetFormats = targetFormats}));
 
     QStringList files;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {

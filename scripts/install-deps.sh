@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Safe to run again: it asks
-# apt only for what is missing.
+# Installs the Debian packages the build and the tests need (with --bench also the peer
+# tools and metrics of bench/). Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
+# e2fsprogs: chattr, with which the tests make a folder that refuses even root.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
   libtbb-dev nlohmann-json3-dev libgtest-dev
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
-  webp libavif-bin python3
+  python3 clang-16 libclang-rt-16-dev
+  e2fsprogs
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -70,7 +70,31 @@ inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with
 inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
 inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
 inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
-inline constexpr std::string_view kImageTooLarge = "Image of {}x{} pixels is too large";
+inline constexpr std::string_view kImageBufferMismatch = "Image buffer does not hold {}x{} pixels";
+
+// PNG reading, optimising and writing.
+inline constexpr std::string_view kPngSignature = "Not a PNG file";
+inline constexpr std::string_view kPngTruncated = "PNG file is truncated";
+inline constexpr std::string_view kPngBadCrc = "PNG chunk {} has a bad CRC";
+inline constexpr std::string_view kPngChunkOrder = "PNG chunk {} is out of order";
+inline constexpr std::string_view kPngChunkName = "PNG chunk name is invalid";
+inline constexpr std::string_view kPngChunkLength = "PNG chunk {} has an invalid length";
+inline constexpr std::string_view kPngUnknownCritical = "PNG has an unknown critical chunk {}";
+inline constexpr std::string_view kPngBadHeader = "PNG header is invalid";
+inline constexpr std::string_view kPngTooLarge = "PNG image of {} x {} pixels is too large";
+inline constexpr std::string_view kPngMissingPalette = "PNG palette is missing";
+inline constexpr std::string_view kPngBadPalette = "PNG palette is invalid";
+inline constexpr std::string_view kPngBadTransparency = "PNG transparency chunk is invalid";
+inline constexpr std::string_view kPngNoImageData = "PNG has no image data";
+inline constexpr std::string_view kPngBadImageData = "PNG image data is damaged";
+inline constexpr std::string_view kPngBadFilter = "PNG row filter {} is invalid";
+inline constexpr std::string_view kPngBadIndex = "PNG pixel refers to palette entry {} beyond the palette";
+inline constexpr std::string_view kPngFloatLayout = "PNG cannot store 32-bit float samples";
+inline constexpr std::string_view kPngEmptyImage = "PNG image has no pixels";
+inline constexpr std::string_view kPngPixelBufferSize = "Image buffer has {} bytes for {} x {} pixels";
+inline constexpr std::string_view kPngPaletteSize = "Palette has {} entries; a PNG palette holds 1 to 256";
+inline constexpr std::string_view kPngIndexImageSize = "Index image has {} bytes for {} pixels";
+inline constexpr std::string_view kPngCompressFailed = "PNG image data could not be compressed";
 
 /// Fills each "{}" of a template with the next argument, in order (GCC 12 has no std::format).
 template <typename... Args>

@@ -11,6 +11,7 @@
 #include "features/compression/providers/CompressionRunProviders.hpp"
 #include "features/history/providers/HistoryProviders.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
+#include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/Printers.hpp"
 #include "support/RecordingServices.hpp"
@@ -140,9 +141,6 @@ private slots:
     }
 
     void aPngUnderAutoAddsThreeHistoryEntries() {
-        if (!testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         Fixture fixture;
         fixture.add({testing::writeTestImage(fixture.tree.path("photo.png"))});
         fixture.run();
@@ -154,6 +152,28 @@ private slots:
         // Newest first.
         QCOMPARE(names, (QStringList{"photo.avif", "photo.webp", "photo.png"}));
         QCOMPARE(fixture.queue()[0].formatResults().size(), 3);
+    }
+
+    void anOutputFolderAroundADroppedFolderLeavesItsFilesAlone() {
+        Fixture fixture;
+        // Outputs of the dropped folder "photos" would land on its own files.
+        const QString input = jpeg(fixture.tree, "pictures/photos/a.jpg");
+        const QByteArray before = [&] {
+            QFile file(input);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        fixture.container->get(settingsProvider).setOutputFolder(fixture.tree.path("pictures"));
+        fixture.add({fixture.tree.path("pictures/photos")});
+        fixture.run();
+
+        const ImageItem child = fixture.queue()[0].children()[0];
+        QCOMPARE(child.status(), CompressionStatus::failed);
+        QVERIFY2(child.errorMessage()->startsWith("Failed to save file: "), qPrintable(*child.errorMessage()));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.container->read(historyProvider).size(), 0);
     }
 
     void twelveFilesReportProgressInTwelfths() {

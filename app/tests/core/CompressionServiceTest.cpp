@@ -11,6 +11,7 @@
 #include "features/compression/services/CompressionService.hpp"
 #include "features/compression/services/PermissionDeniedException.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
+#include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/Printers.hpp"
 #include "support/RecordingServices.hpp"
@@ -135,9 +136,6 @@ private slots:
     void cleanup() { EngineRunner::setEnginePathForTesting(std::nullopt); }
 
     void aPngUnderAutoGivesThreeOutputs() {
-        if (!testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         TempScope temp;
         testing::RecordingServices services;
         FileTree tree;
@@ -187,9 +185,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, targets);
         QFETCH(QStringList, expected);
-        if (expected.contains("PNG") && !testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         FileTree tree;
         const bool jpeg = name.endsWith(".jpg");
         const ImageItem image =
@@ -272,6 +267,23 @@ private slots:
         QTRY_COMPARE(services.eventNames(), QStringList{"image_compression_failed"});
         QVERIFY(services.analytics->events[0].parameters[0] ==
                 (std::pair<QString, AnalyticsValue>{"stage", QString("exception")}));
+    }
+
+    void anUnmakeableDestinationFailsTheImage() {
+        TempScope temp;
+        testing::RecordingServices services;
+        FileTree tree;
+        const ImageItem image = ImageItem::fromFile(testing::writeTestImage(tree.path("in/a.jpg"), "JPEG"));
+        // The mapped sub-folder would have to be made below a file.
+        const QString blocker = tree.file("out/drop");
+        const Outcome outcome =
+            compress({image}, tree.path("out"), {"auto"}, QHash<QString, QString>{{image.path(), "drop"}});
+        QCOMPARE(outcome.results[0].status(), CompressionStatus::failed);
+        QVERIFY2(outcome.results[0].errorMessage()->contains(blocker), qPrintable(*outcome.results[0].errorMessage()));
+        QVERIFY(!outcome.results[0].errorMessage()->startsWith("Exception: "));
+        QCOMPARE(temporaryFolders().size(), 1);
+        QTRY_COMPARE(services.crash->reports.size(), 1);
+        QVERIFY(services.crash->reports[0].tags == (CrashTags{{"compression_stage", "exception"}}));
     }
 
     void aRefusedCopyIsAPermissionFailure() {

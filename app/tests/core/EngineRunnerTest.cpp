@@ -7,6 +7,7 @@
 #ifndef Q_MOC_RUN
 #include "core/engine/EngineRunner.hpp"
 #include "embedding/Messenger.hpp"
+#include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
@@ -111,9 +112,6 @@ private slots:
     void theRealEngineCompressesIntoTheFolder() {
         QFETCH(QString, format);
         QFETCH(QString, file);
-        if (format == "auto" && !testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         FileTree tree;
         EngineScope scope(testing::realEnginePath());
         const CompressionResponse response = await(compressPng(tree, format));

@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "core/services/AnalyticsService.hpp"
 #include "core/services/CrashReportService.hpp"
+#include "support/Await.hpp"
 #include "support/RecordingAnalyticsClient.hpp"
 #include "support/RecordingCrashReporter.hpp"
 #include "support/ServiceTestScope.hpp"

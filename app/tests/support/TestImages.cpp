@@ -3,10 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <optional>
 
 namespace app::testing {
 
@@ -33,19 +29,6 @@ QString realEnginePath() {
 
 QString fakeEngine(const QString& name) {
     return QDir(QStringLiteral(SABLEFIN_FAKE_ENGINES)).filePath(name);
-}
-
-bool engineWritesPng() {
-    static std::optional<bool> writes;
-    if (!writes) {
-        QTemporaryDir dir;
-        const QString input = writeTestImage(dir.filePath("probe.png"), "PNG", 8, 8);
-        QProcess engine;
-        engine.start(realEnginePath(), {"compress", "--input", input, "--output", dir.filePath("out"), "--format", "png"});
-        engine.waitForFinished();
-        writes = QFileInfo::exists(dir.filePath("out/probe.png"));
-    }
-    return *writes;
 }
 
 }  // namespace app::testing

@@ -12,9 +12,4 @@ QString writeTestImage(const QString& path, const char* format = "PNG", int widt
 QString realEnginePath();
 QString fakeEngine(const QString& name);
 
-/// Whether the real engine of this build writes PNG output (asked once per program).
-bool engineWritesPng();
-/// The text of the skip for tests that need PNG output from the engine.
-inline constexpr const char* kNoPngOutput = "the engine of this build writes no PNG output yet";
-
 }  // namespace app::testing

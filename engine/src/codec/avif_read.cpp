@@ -32,6 +32,9 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     decoder->imageDimensionLimit = 0;  // only the pixel-byte limit applies
     decoder->ignoreXMP = AVIF_TRUE;
     decoder->ignoreExif = AVIF_TRUE;
+    // Files from older writers often lack boxes that strict parsing demands (pixi, for one);
+    // their pixels are fine.
+    decoder->strictFlags = AVIF_STRICT_DISABLED;
     if (avifResult r = avifDecoderSetIOMemory(decoder.get(), data.data(), data.size()); r != AVIF_RESULT_OK)
         return avif_failure(r, decoder.get());
     if (avifResult r = avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(r, decoder.get());

@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "codec/encoders.hpp"
 #include "codec/limits.hpp"
@@ -39,9 +41,7 @@ bool any_transparent(const std::vector<std::uint8_t>& rgba) {
     return false;
 }
 
-}  // namespace
-
-Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kAvifEncodeFailed, ok.error().message));
     std::vector<std::uint8_t> rgba = to_rgba8(image);
     const AvifSettings settings = avif_settings(quality, preset);
@@ -74,6 +74,16 @@ Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, Compr
     if (avifResult r = avifEncoderWrite(encoder.get(), avif.get(), &output.data); r != AVIF_RESULT_OK)
         return avif_failure(r, encoder.get());
     return Bytes(output.data.data, output.data.data + output.data.size);
+}
+
+}  // namespace
+
+Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset);
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kAvifEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
 }
 
 }  // namespace engine

@@ -20,8 +20,11 @@ ImageFormat sniff_format(std::span<const std::uint8_t> head) {
     if (starts_with(head, "\xff\xd8\xff"sv)) return ImageFormat::Jpeg;
     if (starts_with(head, "RIFF"sv) && starts_with(head, "WEBP"sv, 8)) return ImageFormat::Webp;
     if (starts_with(head, "ftyp"sv, 4)) {
-        for (auto brand : {"avif"sv, "avis"sv}) if (starts_with(head, brand, 8)) return ImageFormat::Avif;
-        for (auto brand : {"heic"sv, "heix"sv, "heim"sv, "heis"sv, "hevc"sv, "hevx"sv, "mif1"sv, "msf1"sv})
+        // The general HEIF brands also lead AVIF files; their compatible brands lie past the
+        // sniffed bytes, so the AVIF decoder gets them and refuses what it cannot read.
+        for (auto brand : {"avif"sv, "avis"sv, "mif1"sv, "msf1"sv, "miaf"sv})
+            if (starts_with(head, brand, 8)) return ImageFormat::Avif;
+        for (auto brand : {"heic"sv, "heix"sv, "heim"sv, "heis"sv, "hevc"sv, "hevx"sv})
             if (starts_with(head, brand, 8)) return ImageFormat::Heif;
     }
     if (starts_with(head, "GIF87a"sv) || starts_with(head, "GIF89a"sv)) return ImageFormat::Gif;

@@ -1,6 +1,7 @@
 #include "codec/image.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -75,6 +76,12 @@ std::size_t pixel_count(const DecodedImage& image) {
     return static_cast<std::size_t>(image.width) * image.height;
 }
 
+// width × height × channels, or 0 when that overflows: such an image cannot be real.
+std::size_t output_bytes(const DecodedImage& image, std::size_t channels) {
+    const std::size_t pixels = pixel_count(image);
+    return pixels > SIZE_MAX / channels ? 0 : pixels * channels;
+}
+
 // The pixel buffer may be shorter than width × height claims only through a caller's
 // mistake; never read past it.
 std::size_t usable_pixels(const DecodedImage& image) {
@@ -88,7 +95,8 @@ std::vector<std::uint8_t> to_rgba8(const DecodedImage& image) {
     const std::size_t n = usable_pixels(image);
     const std::size_t channels = channel_count(image.layout);
     const SampleReader in{image.pixels.data(), bytes_per_sample(image.layout)};
-    std::vector<std::uint8_t> out(pixel_count(image) * 4, 0);
+    std::vector<std::uint8_t> out(output_bytes(image, 4), 0);
+    if (out.empty()) return out;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t base = i * channels;
         std::uint8_t* px = out.data() + i * 4;
@@ -109,7 +117,8 @@ std::vector<std::uint8_t> to_rgb8(const DecodedImage& image) {
     const std::size_t n = usable_pixels(image);
     const std::size_t channels = channel_count(image.layout);
     const SampleReader in{image.pixels.data(), bytes_per_sample(image.layout)};
-    std::vector<std::uint8_t> out(pixel_count(image) * 3, 0);
+    std::vector<std::uint8_t> out(output_bytes(image, 3), 0);
+    if (out.empty()) return out;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t base = i * channels;
         std::uint8_t* px = out.data() + i * 3;

@@ -1,4 +1,7 @@
 #include <cstdlib>
+#include <new>
+#include <string>
+#include <system_error>
 
 #include "codec/encoders.hpp"
 #include "codec/jpeg_guard.hpp"
@@ -24,9 +27,7 @@ struct Compress {
     }
 };
 
-}  // namespace
-
-Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kJpegEncodeFailed, ok.error().message));
     const std::vector<std::uint8_t> rgb = to_rgb8(image);
     const int jpeg_quality = static_cast<int>(adjust_quality(quality, preset));  // truncated toward zero
@@ -70,6 +71,16 @@ Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, Compr
     if (!ok) return fail(texts::fill(texts::kJpegEncodeFailed, c.errors.message));
     if (rows_refused) return fail(std::string(texts::kJpegNoRowsAccepted));
     return Bytes(c.buffer, c.buffer + c.size);
+}
+
+}  // namespace
+
+Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset);
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
 }
 
 }  // namespace engine

@@ -43,7 +43,7 @@ Result<void> check_consistent(const DecodedImage& image) {
     const auto bytes = checked_pixel_bytes(image.width, image.height, image.bytes_per_pixel());
     if (image.width == 0 || image.height == 0) return fail(std::string(texts::kImageEmpty));
     if (!bytes || *bytes != image.pixels.size())
-        return fail(texts::fill(texts::kImageTooLarge, std::to_string(image.width), std::to_string(image.height)));
+        return fail(texts::fill(texts::kImageBufferMismatch, std::to_string(image.width), std::to_string(image.height)));
     return {};
 }
 

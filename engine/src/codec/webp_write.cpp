@@ -1,6 +1,8 @@
 #include <webp/encode.h>
 
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "codec/encoders.hpp"
 #include "codec/limits.hpp"
@@ -24,9 +26,7 @@ struct Resources {
 
 std::unexpected<Error> webp_failure(int code) { return fail(texts::fill(texts::kWebpEncodeFailed, std::to_string(code))); }
 
-}  // namespace
-
-Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kWebpEncodeRefused, ok.error().message));
     const std::vector<std::uint8_t> rgba = to_rgba8(image);
 
@@ -54,6 +54,16 @@ Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, Compr
     r.picture.custom_ptr = &r.writer;
     if (!WebPEncode(&config, &r.picture)) return webp_failure(r.picture.error_code);
     return Bytes(r.writer.mem, r.writer.mem + r.writer.size);
+}
+
+}  // namespace
+
+Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset);
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kWebpEncodeRefused, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
 }
 
 }  // namespace engine

@@ -116,6 +116,28 @@ const TransparencyCase kTransparencyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Codec, Transparency, testing::ValuesIn(kTransparencyCases),
                          [](const auto& tc) { return std::string(tc.param.name); });
 
+TEST(CodecConvert, ImpossibleSizeGivesNothingInsteadOfWritingPastTheBuffer) {
+    // (2^32 − 1)² pixels × 4 bytes wraps around 64 bits; the pixel buffer is tiny.
+    DecodedImage image;
+    image.width = 0xFFFFFFFFu;
+    image.height = 0xFFFFFFFFu;
+    image.layout = PixelLayout::Rgba8;
+    image.pixels.assign(16, 7);
+    EXPECT_TRUE(to_rgba8(image).empty());
+    EXPECT_TRUE(to_rgb8(image).empty());
+    EXPECT_TRUE(has_transparency(image));  // judged on the four pixels that exist (alpha 7)
+}
+
+TEST(CodecConvert, ShortBufferIsReadOnlyAsFarAsItGoes) {
+    // Two of four pixels present: the rest come out zero, nothing is read past the end.
+    DecodedImage image;
+    image.width = 2;
+    image.height = 2;
+    image.layout = PixelLayout::Grey8;
+    image.pixels = {10, 20};
+    EXPECT_EQ(to_rgb8(image), (std::vector<std::uint8_t>{10, 10, 10, 20, 20, 20, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(CodecOrientation, TurnsWidePixelsWhole) {
     // 3×2 Rgb16 with distinct pixels; a clockwise turn must move whole 6-byte pixels.
     DecodedImage image;

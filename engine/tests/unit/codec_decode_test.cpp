@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -229,6 +230,47 @@ TEST(CodecDecode, ContentDecidesOverTheName) {
     auto webp = decode_bytes(webp_bytes(source, {.lossless = true}), "picture.avif");
     ASSERT_TRUE(webp) << webp.error().message;
     expect_same_image(*webp, source);
+}
+
+// Files led by a general HEIF brand may be AVIF: the AVIF decoder decides, not the sniffer.
+TEST(CodecDecode, AvifWithAGeneralHeifBrandDecodes) {
+    Bytes avif = avif_bytes(gradient(9, 5, PixelLayout::Rgb8));
+    ASSERT_EQ(std::memcmp(avif.data() + 4, "ftypavif", 8), 0);
+    std::memcpy(avif.data() + 8, "mif1", 4);
+    auto decoded = decode_bytes(avif, "picture.img");
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->width, 9u);
+
+    std::memcpy(avif.data() + 8, "heic", 4);
+    auto heic = decode_bytes(avif, "picture.avif");
+    ASSERT_FALSE(heic);
+    EXPECT_EQ(heic.error().message, "Format error decoding image: The HEIF format is not supported");
+}
+
+TEST(CodecDecode, AvifWithoutPixelInformationBoxDecodes) {
+    // Older writers leave out the pixi property that strict parsing requires.
+    Bytes avif = avif_bytes(gradient(9, 5, PixelLayout::Rgb8));
+    auto at = std::search(avif.begin(), avif.end(), std::begin("pixi"), std::begin("pixi") + 4);
+    ASSERT_NE(at, avif.end());
+    std::memcpy(&*at, "zzzz", 4);
+    auto decoded = decode_avif(avif);
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_GT(psnr(*decoded, gradient(9, 5, PixelLayout::Rgb8)), 40);
+}
+
+TEST(CodecDecode, JpegWarningsAreNeitherPrintedNorFatal) {
+    // Stray bytes between two header segments make the library warn ("extraneous bytes");
+    // the picture is still whole, so it decodes, and nothing reaches standard error.
+    Bytes jpeg = jpeg_bytes(gradient(32, 32, PixelLayout::Rgb8));
+    const std::size_t after_app0 = 4 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+    ASSERT_EQ(jpeg[after_app0], 0xFF);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(after_app0), {0x12, 0x34, 0x56});
+    testing::internal::CaptureStderr();
+    auto decoded = decode_jpeg(jpeg);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_GT(psnr(*decoded, gradient(32, 32, PixelLayout::Rgb8)), 35);
+    EXPECT_EQ(printed, "");
 }
 
 struct RefusedCase {

@@ -105,8 +105,8 @@ class EffectiveQuality : public testing::TestWithParam<QualityCase> {};
 
 TEST_P(EffectiveQuality, FollowsThePresetInSinglePrecision) {
     const auto& c = GetParam();
-    // The truncated JPEG value is exact; it is what single precision decides (90 × 0.9 in
-    // double precision with a float factor truncates to 80).
+    // The truncated JPEG value is exact and is where precision shows: the double product
+    // 90 × 0.9f is 80.99999785, which truncates to 80; the float product is 81.
     EXPECT_EQ(static_cast<int>(adjust_quality(c.quality, c.preset)), c.jpeg);
     EXPECT_FLOAT_EQ(adjust_quality(c.quality, c.preset), c.jpeg_webp);
     const AvifSettings avif = avif_settings(c.quality, c.preset);
@@ -278,6 +278,22 @@ TEST(CodecEncode, AvifStoresAlphaOnlyWhenSomePixelIsTransparent) {
     auto with_alpha = encode_avif(one_transparent, 80, P::Web);
     ASSERT_TRUE(with_alpha) << with_alpha.error().message;
     EXPECT_TRUE(avif_info(*with_alpha).alpha);
+}
+
+TEST(CodecEncode, AlphaIsStoredUnpremultiplied) {
+    // A half-transparent pixel keeps its full colour; premultiplying would halve it.
+    const DecodedImage input = solid(32, 32, PixelLayout::Rgba8, {200, 40, 120, 128});
+    using Encode = Result<Bytes> (*)(const DecodedImage&, std::uint8_t, CompressionPreset);
+    using Decode = Result<DecodedImage> (*)(std::span<const std::uint8_t>);
+    const std::pair<Encode, Decode> codecs[] = {{encode_webp, decode_webp}, {encode_avif, decode_avif}};
+    for (const auto& [encode, decode] : codecs) {
+        auto encoded = encode(input, 90, P::Balanced);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        auto decoded = decode(*encoded);
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        ASSERT_EQ(decoded->layout, PixelLayout::Rgba8);
+        EXPECT_LE(max_abs_diff(*decoded, input), 6);
+    }
 }
 
 struct BadInputCase {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "png/png_image.hpp"
+
+namespace engine::png {
+
+struct QuantizedImage {
+    std::vector<Rgba> palette;          ///< always 256 entries
+    std::vector<std::uint8_t> indices;  ///< width × height, row-major
+};
+
+/// Trains NeuQuant on the pixels and maps them onto its 256 colours with Floyd–Steinberg
+/// error diffusion (left to right on every row; alpha diffused like colour).
+QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                                    int sampling_factor);
+
+/// Floyd–Steinberg mapping of RGBA pixels onto a palette, with `nearest(Rgba) -> index`
+/// as the colour search. Each pixel's float value is clamped and truncated before the
+/// search, and the error is measured from that integer value, so what clamping and
+/// truncation cut off is not carried on. Error that would leave the image is dropped.
+template <class Nearest>
+std::vector<std::uint8_t> diffuse_errors(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                         std::uint32_t height, std::span<const Rgba> palette, Nearest&& nearest) {
+    const std::size_t pixels = std::size_t{width} * height;
+    std::vector<float> error(rgba.begin(), rgba.begin() + static_cast<std::ptrdiff_t>(std::min(rgba.size(), pixels * 4)));
+    error.resize(pixels * 4, 0.0f);
+    std::vector<std::uint8_t> indices;
+    indices.reserve(pixels);
+    auto spread = [&](std::size_t x, std::size_t y, const int (&err)[4], float weight) {
+        float* target = error.data() + (y * width + x) * 4;
+        for (int c = 0; c < 4; ++c) target[c] += static_cast<float>(err[c]) * weight;
+    };
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const float* here = error.data() + (y * width + x) * 4;
+            Rgba value{};
+            for (int c = 0; c < 4; ++c) value[c] = static_cast<std::uint8_t>(std::clamp(here[c], 0.0f, 255.0f));
+            const std::uint8_t index = nearest(value);
+            indices.push_back(index);
+            const Rgba& chosen = palette[index];
+            int err[4];
+            for (int c = 0; c < 4; ++c) err[c] = int(value[c]) - int(chosen[c]);
+            const bool right = x + 1 < width, below = y + 1 < height;
+            if (right) spread(x + 1, y, err, 7.0f / 16);
+            if (below && x > 0) spread(x - 1, y + 1, err, 3.0f / 16);
+            if (below) spread(x, y + 1, err, 5.0f / 16);
+            if (below && right) spread(x + 1, y + 1, err, 1.0f / 16);
+        }
+    }
+    return indices;
+}
+
+}  // namespace engine::png

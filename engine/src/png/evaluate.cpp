@@ -1,0 +1,62 @@
+#include "png/evaluate.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include <tbb/parallel_for.h>
+
+#include "error_texts.hpp"
+#include "png/deflate.hpp"
+
+namespace engine::png {
+
+namespace {
+
+constexpr std::size_t kFinalists = 2;
+
+}  // namespace
+
+Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
+                                    bool fast, int evaluation_level, int final_level) {
+    if (trials.empty()) return fail(std::string(texts::kPngCompressFailed));
+    const int level = fast ? evaluation_level : final_level;
+    std::vector<std::optional<std::vector<std::uint8_t>>> streams(trials.size());
+    std::vector<std::size_t> sizes(trials.size(), SIZE_MAX);
+    tbb::parallel_for(std::size_t{0}, trials.size(), [&](std::size_t i) {
+        const auto filtered = filter_image(candidates[trials[i].candidate], trials[i].filter);
+        auto zlib = zlib_compress(filtered, level);
+        if (!zlib) return;
+        sizes[i] = zlib->size();
+        if (!fast) streams[i] = std::move(*zlib);
+    });
+    // Ranked by (size, trial index): a total order, so thread timing cannot change it.
+    std::vector<std::size_t> order(trials.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
+    if (sizes[order.front()] == SIZE_MAX) return fail(std::string(texts::kPngCompressFailed));
+
+    if (!fast) return TrialResult{order.front(), std::move(*streams[order.front()])};
+
+    // A quick level misjudges close trials now and then, so the best few are compressed at
+    // the final level and compared again.
+    const std::size_t count = std::min<std::size_t>({kFinalists, order.size()});
+    std::vector<std::optional<std::vector<std::uint8_t>>> finals(count);
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+        if (sizes[order[i]] == SIZE_MAX) return;
+        const Trial& trial = trials[order[i]];
+        auto zlib = zlib_compress(filter_image(candidates[trial.candidate], trial.filter), final_level);
+        if (zlib) finals[i] = std::move(*zlib);
+    });
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!finals[i]) continue;
+        if (!best || finals[i]->size() < finals[*best]->size() ||
+            (finals[i]->size() == finals[*best]->size() && order[i] < order[*best]))
+            best = i;
+    }
+    if (!best) return fail(std::string(texts::kPngCompressFailed));
+    return TrialResult{order[*best], std::move(*finals[*best])};
+}
+
+}  // namespace engine::png

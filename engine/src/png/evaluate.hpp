@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "error.hpp"
+#include "png/filters.hpp"
+#include "png/png_image.hpp"
+
+namespace engine::png {
+
+/// One trial encoding: a candidate image with a filter strategy.
+struct Trial {
+    std::size_t candidate = 0;
+    FilterStrategy filter = FilterStrategy::None;
+};
+
+struct TrialResult {
+    std::size_t trial = 0;           ///< index into the trials
+    std::vector<std::uint8_t> zlib;  ///< the winner's IDAT stream at the final level
+};
+
+/// Compresses every trial on the shared TBB pool (at evaluation_level when fast is set,
+/// else at final_level) and returns the smallest, ties going to the earlier trial, so the
+/// choice never depends on thread timing. When fast, the two best are compressed again at
+/// final_level and the smaller of those wins.
+Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
+                                    bool fast, int evaluation_level, int final_level);
+
+}  // namespace engine::png

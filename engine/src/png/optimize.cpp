@@ -1,0 +1,173 @@
+#include "png/optimize.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "png/encode.hpp"
+#include "png/evaluate.hpp"
+#include "png/read/read_png.hpp"
+#include "png/reductions/reductions.hpp"
+
+namespace engine::png {
+
+namespace {
+
+constexpr std::size_t kMaxBytesForFillVariants = 64ull * 1024 * 1024;
+
+void apply(PngImage& image, std::optional<PngImage> reduced) {
+    if (reduced) image = std::move(*reduced);
+}
+
+/// The lossless reductions the options allow, in the order that lets each help the next.
+void reduce(PngImage& image, const OptimizeOptions& options) {
+    if (options.reduce_bit_depth) apply(image, reduce_16_to_8(image));
+    if (options.reduce_colour_type) apply(image, reduce_alpha_channel(image));
+    if (options.reduce_grey) apply(image, reduce_to_grey(image));
+    if (options.reduce_grey) apply(image, reduce_grey_depth(image));
+}
+
+bool named(const Chunk& chunk, const char* name) { return std::equal(chunk.type.begin(), chunk.type.end(), name); }
+
+/// bKGD in the result's format, or nothing when the colour has no place in it.
+std::optional<std::vector<std::uint8_t>> convert_background(const PngImage& from, const PngImage& to,
+                                                            const std::vector<std::uint8_t>& data) {
+    std::array<std::uint16_t, 3> rgb{};  // at 16-bit scale
+    if (from.colour_type == ColourType::Palette) {
+        if (data.size() != 1 || data[0] >= from.palette.size()) return std::nullopt;
+        const Rgba& e = from.palette[data[0]];
+        rgb = {static_cast<std::uint16_t>(e[0] * 257), static_cast<std::uint16_t>(e[1] * 257),
+               static_cast<std::uint16_t>(e[2] * 257)};
+    } else {
+        const bool grey = from.colour_type == ColourType::Grey || from.colour_type == ColourType::GreyAlpha;
+        if (data.size() != (grey ? 2u : 6u)) return std::nullopt;
+        const unsigned scale = 65535 / max_sample(from.bit_depth);
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t s = grey ? 0 : c;
+            const unsigned v = (unsigned{data[2 * s]} << 8) | data[2 * s + 1];
+            if (v > max_sample(from.bit_depth)) return std::nullopt;
+            rgb[c] = static_cast<std::uint16_t>(v * scale);
+        }
+    }
+    std::vector<std::uint8_t> out;
+    if (to.colour_type == ColourType::Palette) {
+        for (std::size_t i = 0; i < to.palette.size(); ++i) {
+            const Rgba& e = to.palette[i];
+            if (e[0] * 257 == rgb[0] && e[1] * 257 == rgb[1] && e[2] * 257 == rgb[2]) return std::vector<std::uint8_t>{
+                static_cast<std::uint8_t>(i)};
+        }
+        return std::nullopt;
+    }
+    const unsigned scale = 65535 / max_sample(to.bit_depth);
+    const bool grey = to.colour_type == ColourType::Grey || to.colour_type == ColourType::GreyAlpha;
+    if (grey && (rgb[0] != rgb[1] || rgb[0] != rgb[2])) return std::nullopt;
+    for (std::size_t c = 0; c < (grey ? 1u : 3u); ++c) {
+        if (rgb[c] % scale != 0) return std::nullopt;
+        const unsigned v = rgb[c] / scale;
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out;
+}
+
+/// Keeps the metadata valid for the result's format: bKGD is converted where the colour
+/// can be expressed, sBIT and hIST are dropped once the format they describe is gone.
+void retarget_chunks(const PngImage& source, PngImage& result) {
+    const bool same_format = source.colour_type == result.colour_type && source.bit_depth == result.bit_depth;
+    const bool same_palette = same_format && source.palette == result.palette;
+    std::vector<Chunk> kept;
+    for (Chunk& chunk : result.chunks_before_idat) {
+        if (named(chunk, "sBIT") && !same_format) continue;
+        if (named(chunk, "hIST") && !same_palette) continue;
+        if (named(chunk, "bKGD") && !same_palette) {
+            auto converted = convert_background(source, result, chunk.data);
+            if (!converted) continue;
+            chunk.data = std::move(*converted);
+        }
+        kept.push_back(std::move(chunk));
+    }
+    result.chunks_before_idat = std::move(kept);
+}
+
+}  // namespace
+
+OptimizeOptions optimize_options() {
+    OptimizeOptions options;
+    options.optimise_alpha = true;
+    return options;
+}
+
+Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
+    auto read = read_png(file);
+    if (!read) return std::unexpected(read.error());
+    const PngImage& source = *read;
+
+    // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
+    // so only the default image's row filters and compression may change.
+    OptimizeOptions options = requested;
+    const auto animated = std::any_of(source.chunks_before_idat.begin(), source.chunks_before_idat.end(),
+                                      [](const Chunk& c) { return named(c, "acTL"); });
+    if (animated) {
+        options.optimise_alpha = options.reduce_bit_depth = options.reduce_colour_type = false;
+        options.reduce_palette = options.reduce_grey = false;
+    }
+
+    // Candidates in a fixed order; the earlier one wins a tie.
+    std::vector<PngImage> candidates;
+    auto add = [&](PngImage image) {
+        for (const PngImage& seen : candidates)
+            if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
+                seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data)
+                return;
+        candidates.push_back(std::move(image));
+    };
+
+    PngImage plain = source;
+    plain.interlaced = false;
+    reduce(plain, options);
+    std::optional<PngImage> indexed;
+    if (options.optimise_alpha) {
+        // Transparent pixels in colour 0 merge into one colour (or a colour key); the
+        // untouched colours and neighbours' colours may compress better, so all are tried.
+        PngImage zeroed = source;
+        apply(zeroed, optimise_alpha(source));
+        zeroed.interlaced = false;
+        reduce(zeroed, options);
+        if (zeroed.colour_type != ColourType::Palette) add(zeroed);
+        if (plain.colour_type != ColourType::Palette) add(plain);
+        // Each variant is a whole copy of the pixels; very large images try only two.
+        if (zeroed.data.size() <= kMaxBytesForFillVariants)
+            for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
+                if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
+        indexed = zeroed;
+    } else {
+        if (plain.colour_type != ColourType::Palette) add(plain);
+        indexed = plain;
+    }
+    if (indexed->colour_type != ColourType::Palette)
+        indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
+    if (indexed) {
+        if (options.reduce_palette) {
+            for (PaletteOrder order : {PaletteOrder::FirstUse, PaletteOrder::Luminance}) {
+                auto reduced = reduce_palette(*indexed, order);
+                add(reduced ? std::move(*reduced) : *indexed);
+            }
+        } else {
+            add(*indexed);
+        }
+    }
+
+    std::vector<Trial> trials;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
+    auto winner = evaluate_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
+                                  options.deflate_level);
+    if (!winner) return std::unexpected(winner.error());
+
+    PngImage& chosen = candidates[trials[winner->trial].candidate];
+    retarget_chunks(source, chosen);
+    auto out = write_png(chosen, winner->zlib);
+    if (!options.force && out.size() >= file.size()) return std::vector<std::uint8_t>(file.begin(), file.end());
+    return out;
+}
+
+}  // namespace engine::png

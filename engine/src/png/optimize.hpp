@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "error.hpp"
+#include "png/filters.hpp"
+
+namespace engine::png {
+
+/// What the lossless optimiser may do. The defaults are its own defaults; results are
+/// never interlaced, metadata chunks are always kept and damaged input is never repaired.
+struct OptimizeOptions {
+    std::vector<FilterStrategy> filters = {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::Entropy,
+                                           FilterStrategy::Bigrams};
+    int deflate_level = 11;           ///< libdeflate level of the result's image data
+    bool optimise_alpha = false;      ///< fully transparent pixels may change colour
+    bool reduce_bit_depth = true;     ///< 16 → 8 bits where lossless, fewer bits for palettes
+    bool reduce_colour_type = true;   ///< drop unused alpha, RGB(A) → palette
+    bool reduce_palette = true;       ///< unused and duplicate entries, order, tRNS length
+    bool reduce_grey = true;          ///< RGB(A) → grey(alpha), grey bit depths
+    bool fast_evaluation = true;      ///< rank trials at a quick level, recompress only the best
+    int evaluation_level = 7;         ///< libdeflate level of the ranking pass
+    bool force = false;               ///< return the result even when it is not smaller
+};
+
+/// The option set of PNG output: the optimiser's defaults with alpha optimisation on.
+OptimizeOptions optimize_options();
+
+/// Losslessly recompresses a PNG file in memory. Returns the input bytes unchanged when
+/// nothing smaller is found (unless forced). Damaged input is an error.
+Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& options);
+
+}  // namespace engine::png

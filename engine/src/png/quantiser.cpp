@@ -1,0 +1,223 @@
+#include "png/quantiser.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace engine::png {
+
+namespace {
+
+constexpr int kCycles = 100;               // learning cycles over the sample
+constexpr double kRadiusDecrease = 1.0 / 30;
+constexpr double kBeta = 1.0 / 1024;       // frequency learning rate
+constexpr double kGamma = 1024;            // bias scale
+constexpr std::size_t kSmallImage = 503;   // below this, learn from every pixel in order
+constexpr int kRefinePasses = 4;
+
+std::size_t prime_step(std::size_t pixels) {
+    for (std::size_t prime : {499u, 491u, 487u})
+        if (pixels % prime != 0) return prime;
+    return 503;
+}
+
+}  // namespace
+
+NeuQuant::NeuQuant(std::span<const std::uint8_t> rgba, int sampling_factor, std::size_t colours) {
+    colours = std::clamp<std::size_t>(colours, 1, 256);
+    sampling_factor = std::clamp(sampling_factor, 1, 30);
+    m_network.resize(colours);
+    // Start on the grey-and-alpha diagonal, as the published method does.
+    for (std::size_t i = 0; i < colours; ++i) {
+        const double v = (static_cast<double>(i) * 256.0) / static_cast<double>(colours);
+        m_network[i] = {v, v, v, v};
+    }
+    if (rgba.size() >= 4) {
+        learn(rgba, sampling_factor);
+        refine(rgba, sampling_factor);
+    }
+    build_map();
+}
+
+void NeuQuant::learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
+    const std::size_t netsize = m_network.size();
+    const std::size_t pixels = rgba.size() / 4;
+    std::vector<double> freq(netsize, 1.0 / static_cast<double>(netsize));
+    std::vector<double> bias(netsize, 0.0);
+
+    std::size_t step = prime_step(pixels);
+    if (pixels < kSmallImage) {
+        sampling_factor = 1;
+        step = 1;
+    }
+    const double alpha_decrease = 30.0 + (sampling_factor - 1) / 3.0;
+    const std::size_t samples = std::max<std::size_t>(1, pixels / static_cast<std::size_t>(sampling_factor));
+    const std::size_t delta = std::max<std::size_t>(1, samples / kCycles);
+
+    double alpha = 1.0;
+    double radius = static_cast<double>(netsize) / 8.0;
+    std::vector<double> radpower;
+    auto set_radius = [&](int rad) {
+        radpower.assign(static_cast<std::size_t>(std::max(rad, 0)), 0.0);
+        for (int k = 0; k < rad; ++k)
+            radpower[static_cast<std::size_t>(k)] = alpha * (double(rad) * rad - double(k) * k) / (double(rad) * rad);
+    };
+    auto rad_of = [](double r) {
+        const int rad = static_cast<int>(r);
+        return rad <= 1 ? 0 : rad;
+    };
+    int rad = rad_of(radius);
+    set_radius(rad);
+
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < samples;) {
+        const double p[4] = {double(rgba[4 * pos]), double(rgba[4 * pos + 1]), double(rgba[4 * pos + 2]),
+                             double(rgba[4 * pos + 3])};
+        // Contest: the nearest neuron learns; the biased winner moves, so rarely winning
+        // neurons get a chance and none is left unused.
+        double best = std::numeric_limits<double>::max(), best_biased = best;
+        std::size_t best_index = 0, best_biased_index = 0;
+        for (std::size_t n = 0; n < netsize; ++n) {
+            const auto& w = m_network[n];
+            const double dist =
+                std::abs(w[0] - p[0]) + std::abs(w[1] - p[1]) + std::abs(w[2] - p[2]) + std::abs(w[3] - p[3]);
+            if (dist < best) {
+                best = dist;
+                best_index = n;
+            }
+            const double biased = dist - bias[n];
+            if (biased < best_biased) {
+                best_biased = biased;
+                best_biased_index = n;
+            }
+            const double betafreq = freq[n] * kBeta;
+            freq[n] -= betafreq;
+            bias[n] += betafreq * kGamma;
+        }
+        freq[best_index] += kBeta;
+        bias[best_index] -= kBeta * kGamma;
+
+        const std::size_t j = best_biased_index;
+        for (int c = 0; c < 4; ++c) m_network[j][c] -= alpha * (m_network[j][c] - p[c]);
+        if (rad > 0) {
+            for (int k = 1; k < rad; ++k) {
+                const double a = radpower[static_cast<std::size_t>(k)];
+                for (std::size_t n : {j + static_cast<std::size_t>(k), j - static_cast<std::size_t>(k)}) {
+                    if (n >= netsize) continue;  // also catches j - k below zero
+                    for (int c = 0; c < 4; ++c) m_network[n][c] -= a * (m_network[n][c] - p[c]);
+                }
+            }
+        }
+
+        pos = (pos + step) % pixels;
+        ++i;
+        if (i % delta == 0) {
+            alpha -= alpha / alpha_decrease;
+            radius -= radius * kRadiusDecrease;
+            rad = rad_of(radius);
+            set_radius(rad);
+        }
+    }
+}
+
+void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
+    // Nearest-mean passes over the share of pixels the network learned from: each colour
+    // moves to the mean of the pixels it stands for, which training's shrinking steps leave
+    // slightly short of. A colour that stands for no pixel moves to the pixel worst served,
+    // so an image of few colours gets each of them exactly.
+    const std::size_t pixels = rgba.size() / 4;
+    const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
+    std::vector<std::pair<int, std::size_t>> worst;  // (distance, pixel)
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+        build_map();
+        std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
+        std::vector<std::size_t> counts(m_network.size(), 0);
+        worst.clear();
+        for (std::size_t i = 0; i < pixels; i += stride) {
+            const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+            const std::uint8_t n = nearest(colour);
+            int d = 0;
+            for (int c = 0; c < 4; ++c) {
+                sums[n][c] += colour[c];
+                d += (int(m_map[n][c]) - colour[c]) * (int(m_map[n][c]) - colour[c]);
+            }
+            ++counts[n];
+            if (d > 0) worst.emplace_back(d, i);
+        }
+        for (std::size_t n = 0; n < m_network.size(); ++n)
+            if (counts[n] > 0)
+                for (int c = 0; c < 4; ++c) m_network[n][c] = sums[n][c] / static_cast<double>(counts[n]);
+
+        // Worst first, earlier pixels first among equals; one neuron per distinct colour.
+        std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::vector<Rgba> taken;
+        std::size_t next = 0;
+        for (std::size_t n = 0; n < m_network.size(); ++n) {
+            if (counts[n] > 0) continue;
+            while (next < worst.size()) {
+                const std::size_t i = worst[next++].second;
+                const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+                if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
+                taken.push_back(colour);
+                for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];
+                break;
+            }
+        }
+    }
+}
+
+void NeuQuant::build_map() {
+    m_map.resize(m_network.size());
+    for (std::size_t n = 0; n < m_network.size(); ++n)
+        for (int c = 0; c < 4; ++c)
+            m_map[n][c] = static_cast<std::uint8_t>(std::clamp(std::lround(m_network[n][c]), 0L, 255L));
+    m_by_green.resize(m_map.size());
+    std::iota(m_by_green.begin(), m_by_green.end(), std::uint8_t{0});
+    std::stable_sort(m_by_green.begin(), m_by_green.end(),
+                     [&](std::uint8_t a, std::uint8_t b) { return m_map[a][1] < m_map[b][1]; });
+    std::size_t pos = 0;
+    for (unsigned g = 0; g <= 256; ++g) {
+        while (pos < m_by_green.size() && m_map[m_by_green[pos]][1] < g) ++pos;
+        m_green_start[g] = static_cast<std::uint16_t>(pos);
+    }
+}
+
+std::uint8_t NeuQuant::nearest(const Rgba& colour) const {
+    auto distance = [&](std::uint8_t index) {
+        const Rgba& e = m_map[index];
+        int d = 0;
+        for (int c = 0; c < 4; ++c) d += (int(e[c]) - int(colour[c])) * (int(e[c]) - int(colour[c]));
+        return d;
+    };
+    int best = std::numeric_limits<int>::max();
+    std::uint8_t best_index = 0;
+    auto consider = [&](std::uint8_t index) {
+        const int d = distance(index);
+        if (d < best || (d == best && index < best_index)) {
+            best = d;
+            best_index = index;
+        }
+    };
+    // Walk outwards from the query's green; stop each way once green alone is too far.
+    const std::size_t size = m_by_green.size();
+    std::size_t up = m_green_start[colour[1]];
+    std::size_t down = up;
+    while (up < size || down > 0) {
+        if (up < size) {
+            const int dg = int(m_map[m_by_green[up]][1]) - int(colour[1]);
+            if (dg * dg > best) up = size;
+            else consider(m_by_green[up++]);
+        }
+        if (down > 0) {
+            const int dg = int(colour[1]) - int(m_map[m_by_green[down - 1]][1]);
+            if (dg * dg > best) down = 0;
+            else consider(m_by_green[--down]);
+        }
+    }
+    return best_index;
+}
+
+}  // namespace engine::png

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "png/dither.hpp"
+#include "png/quantiser.hpp"
+
+namespace engine::png {
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+Pixels image_of(std::uint32_t w, std::uint32_t h, const std::function<Rgba(std::uint32_t, std::uint32_t)>& colour) {
+    Pixels out;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const Rgba c = colour(x, y);
+            out.insert(out.end(), c.begin(), c.end());
+        }
+    return out;
+}
+
+Rgba smooth(std::uint32_t x, std::uint32_t y) {
+    return {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 4),
+            static_cast<std::uint8_t>(255 - (x + y) * 2), 255};
+}
+
+struct QuantiseCase {
+    const char* name;
+    std::uint32_t width, height;
+    std::function<Rgba(std::uint32_t, std::uint32_t)> colour;
+    bool exact;  // every pixel's colour is in the palette, so mapping must be exact
+};
+
+class Quantise : public ::testing::TestWithParam<QuantiseCase> {};
+
+// Small and degenerate images give a full palette and one index a pixel, the same every
+// time, for every sampling factor; images of few colours come back exactly.
+TEST_P(Quantise, IsRobustAndDeterministic) {
+    const QuantiseCase& c = GetParam();
+    const Pixels rgba = image_of(c.width, c.height, c.colour);
+    for (int factor : {1, 5, 10}) {
+        SCOPED_TRACE(factor);
+        const QuantizedImage first = quantize_with_dither(rgba, c.width, c.height, factor);
+        const QuantizedImage second = quantize_with_dither(rgba, c.width, c.height, factor);
+        ASSERT_EQ(first.palette.size(), 256u);
+        ASSERT_EQ(first.indices.size(), std::size_t{c.width} * c.height);
+        EXPECT_EQ(first.palette, second.palette);
+        EXPECT_EQ(first.indices, second.indices);
+        if (!c.exact) continue;
+        for (std::size_t i = 0; i < first.indices.size(); ++i) {
+            const Rgba& got = first.palette[first.indices[i]];
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), rgba.begin() + static_cast<std::ptrdiff_t>(4 * i)))
+                << "pixel " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, Quantise,
+    ::testing::Values(
+        QuantiseCase{"one_pixel", 1, 1, [](auto, auto) { return Rgba{200, 10, 30, 255}; }, true},
+        QuantiseCase{"two_by_two", 2, 2,
+                     [](std::uint32_t x, std::uint32_t y) { return Rgba{static_cast<std::uint8_t>(x * 255), 0,
+                                                                          static_cast<std::uint8_t>(y * 255), 255}; },
+                     true},
+        QuantiseCase{"seven_by_thirteen", 7, 13, smooth, true},
+        QuantiseCase{"single_colour", 64, 48, [](auto, auto) { return Rgba{12, 200, 99, 255}; }, true},
+        QuantiseCase{"fully_transparent", 40, 30, [](auto, auto) { return Rgba{10, 20, 30, 0}; }, true},
+        QuantiseCase{"eight_colours_in_blocks", 96, 96,
+                     [](std::uint32_t x, std::uint32_t y) {
+                         const unsigned k = (x / 12 + y / 12) % 8;
+                         return Rgba{static_cast<std::uint8_t>(k * 36), static_cast<std::uint8_t>(255 - k * 30),
+                                     static_cast<std::uint8_t>((k % 3) * 120), static_cast<std::uint8_t>(k == 7 ? 0 : 255)};
+                     },
+                     true},
+        QuantiseCase{"many_colours", 64, 64, smooth, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Quantise, NearestColourSearchFindsTheTrueNearest) {
+    const Pixels rgba = image_of(64, 64, [](std::uint32_t x, std::uint32_t y) {
+        return Rgba{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>((x * y) % 256),
+                    static_cast<std::uint8_t>(y * 4), static_cast<std::uint8_t>(x < 8 ? 128 : 255)};
+    });
+    const NeuQuant quantiser(rgba, 1, 256);
+    const auto& map = quantiser.colour_map();
+    ASSERT_EQ(map.size(), 256u);
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const Rgba q = {static_cast<std::uint8_t>(state >> 24), static_cast<std::uint8_t>(state >> 16),
+                        static_cast<std::uint8_t>(state >> 8), static_cast<std::uint8_t>(i % 3 ? 255 : state)};
+        auto dist = [&](const Rgba& e) {
+            int d = 0;
+            for (int c = 0; c < 4; ++c) d += (e[c] - q[c]) * (e[c] - q[c]);
+            return d;
+        };
+        int best = dist(map[0]);
+        for (const Rgba& e : map) best = std::min(best, dist(e));
+        ASSERT_EQ(dist(map[quantiser.nearest(q)]), best) << "query " << i;
+    }
+}
+
+// A regression guard for the palette's quality on a smooth three-channel gradient.
+TEST(Quantise, SmoothGradientKeepsItsDetail) {
+    const Pixels rgba = image_of(64, 64, smooth);
+    for (int factor : {1, 10}) {
+        const QuantizedImage q = quantize_with_dither(rgba, 64, 64, factor);
+        double squared = 0;
+        for (std::size_t i = 0; i < q.indices.size(); ++i)
+            for (int c = 0; c < 4; ++c) {
+                const double d = double(q.palette[q.indices[i]][c]) - rgba[4 * i + c];
+                squared += d * d;
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / double(rgba.size())));
+        EXPECT_GT(psnr, 33.0) << "sampling factor " << factor;
+    }
+}
+
+// Diffusion against a hand-made palette, with a brute-force nearest colour, on fixtures
+// where each edge rule decides an index.
+struct DitherCase {
+    const char* name;
+    std::uint32_t width, height;
+    std::vector<Rgba> pixels;
+    std::vector<Rgba> palette;
+    std::vector<std::uint8_t> expected;
+};
+
+Rgba grey(std::uint8_t v) { return {v, v, v, 255}; }
+const std::vector<Rgba> kBlackWhite = {grey(0), grey(255)};
+
+class Dither : public ::testing::TestWithParam<DitherCase> {};
+
+TEST_P(Dither, SpreadsErrorByTheEdgeRules) {
+    const DitherCase& c = GetParam();
+    Pixels rgba;
+    for (const Rgba& p : c.pixels) rgba.insert(rgba.end(), p.begin(), p.end());
+    const auto nearest = [&](const Rgba& v) {
+        std::uint8_t best = 0;
+        int best_d = INT32_MAX;
+        for (std::size_t i = 0; i < c.palette.size(); ++i) {
+            int d = 0;
+            for (int ch = 0; ch < 4; ++ch) d += (c.palette[i][ch] - v[ch]) * (c.palette[i][ch] - v[ch]);
+            if (d < best_d) {
+                best_d = d;
+                best = static_cast<std::uint8_t>(i);
+            }
+        }
+        return best;
+    };
+    EXPECT_EQ(diffuse_errors(rgba, c.width, c.height, c.palette, nearest), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Dither,
+    ::testing::Values(
+        // (1,0) is black with error 100; sent "right" it would wrap onto (0,1) and make it white.
+        DitherCase{"last_column_sends_nothing_right", 2, 2, {grey(0), grey(100), grey(100), grey(0)}, kBlackWhite,
+                   {0, 0, 0, 0}},
+        // (0,0)'s error sent "below left" would land on (1,0) and make it white.
+        DitherCase{"first_column_sends_nothing_below_left", 2, 2, {grey(100), grey(80), grey(100), grey(0)},
+                   kBlackWhite, {0, 0, 1, 0}},
+        DitherCase{"last_row_sends_only_right", 3, 1, {grey(100), grey(100), grey(100)}, kBlackWhite, {0, 1, 0}},
+        // Right to left on the second row would make (0,1) white instead of (1,1).
+        DitherCase{"every_row_left_to_right", 3, 2, {grey(0), grey(0), grey(0), grey(100), grey(100), grey(0)},
+                   kBlackWhite, {0, 0, 0, 0, 1, 0}},
+        // 255 + 24 clamps to 255 and carries 55, not 79: the third pixel stays black.
+        DitherCase{"error_measured_after_clamping", 3, 1, {grey(255), grey(255), grey(70)}, {grey(0), grey(200)},
+                   {1, 1, 0}},
+        DitherCase{"alpha_diffused_like_colour", 3, 1, {{0, 0, 0, 100}, {0, 0, 0, 100}, {0, 0, 0, 100}},
+                   {{0, 0, 0, 0}, {0, 0, 0, 255}}, {0, 1, 0}},
+        // A fully transparent pixel mapped to an opaque entry passes its alpha error on.
+        DitherCase{"transparent_pixel_spreads_its_alpha_error", 2, 1, {{0, 0, 0, 0}, {0, 0, 0, 200}},
+                   {{0, 0, 0, 160}, {0, 0, 0, 255}}, {0, 0}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace engine::png
