@@ -175,9 +175,6 @@ private slots:
     void aDroppedPngAppearsCompressedInItsOutputSubFolder() {
         QFETCH(QStringList, targets);
         QFETCH(QStringList, outputs);
-        if (targets.contains("auto") && !testing::engineWritesPng()) {
-            QSKIP(testing::kNoPngOutput);
-        }
         Json formats = Json::array();
         for (const QString& target : targets) {
             formats.push_back(target.toStdString());
