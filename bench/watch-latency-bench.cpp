@@ -2,9 +2,10 @@
 // output sub-folder, with the watcher's real waits, one file at a time and then all at
 // once.
 //
-//   watch-latency-bench [FOLDER_OF_IMAGES [FORMAT]]
+//   watch-latency-bench [FOLDER_OF_IMAGES [FORMAT [png]]]
 //
-// Without a folder it makes eight photo-sized JPEGs (1600 x 1067, gradients and grain).
+// Without a folder (or with "") it makes eight photo-sized JPEGs (1600 x 1067, gradients
+// and grain), or PNGs when the third argument is "png".
 #include "core/engine/EngineRunner.hpp"
 #include "core/state/ProviderContainer.hpp"
 #include "core/storage/PreferenceStore.hpp"
@@ -48,7 +49,7 @@ bool serveUntil(Done done, int limitMs = 120000) {
 }
 
 // Photo-like pictures: smooth gradients with grain, so the encoders have real work.
-QString makeImages(const QString& folder) {
+QString makeImages(const QString& folder, bool png) {
     QDir().mkpath(folder);
     QRandomGenerator random(7);
     for (int n = 0; n < 8; ++n) {
@@ -61,7 +62,11 @@ QString makeImages(const QString& folder) {
                                ((x + y) * 255 / (image.width() + image.height()) + grain) % 256);
             }
         }
-        image.save(QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n), "JPEG", 92);
+        if (png) {
+            image.save(QStringLiteral("%1/photo-%2.png").arg(folder).arg(n), "PNG");
+        } else {
+            image.save(QStringLiteral("%1/photo-%2.jpg").arg(folder).arg(n), "JPEG", 92);
+        }
     }
     return folder;
 }
@@ -74,7 +79,8 @@ int main(int argc, char** argv) {
     QTemporaryDir made;
     // The watcher's console lines would drown the figures.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    const QDir source(arguments.size() > 1 ? arguments[1] : makeImages(made.filePath("photos")));
+    const bool given = arguments.size() > 1 && !arguments[1].isEmpty();
+    const QDir source(given ? arguments[1] : makeImages(made.filePath("photos"), arguments.value(3) == QStringLiteral("png")));
     const QString format = arguments.size() > 2 ? arguments[2] : QStringLiteral("jpeg");
     QStringList images;
     for (const QString& name : source.entryList(QDir::Files, QDir::Name)) {
