@@ -322,6 +322,24 @@ private slots:
         }
     }
 
+    void switchingAFolderOffEndsItsScanBeforeTheNextImage() {
+        // A long pause between images, so the switch lands inside it.
+        WatcherTimings::current().scanPause = 1000ms;
+        Fixture f;
+        for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
+            testing::writeTestImage(f.watched + "/" + name, "JPEG");
+        }
+        f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched)});
+        WatchedFoldersNotifier& notifier = f.startLoaded();
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 1, 30000);
+        notifier.toggleFolder("shots");
+        QTRY_COMPARE(f.log.count("⏸️ Pausing scan for " + f.watched + " (Disabled)"), 1);
+        QCOMPARE(f.folder(0).processedFiles(), 1);
+        QCOMPARE(f.folder(0).totalFiles(), 3);
+        QCOMPARE(QDir(f.destination).entryList(QDir::Files).size(), 1);
+    }
+
     void imagesWhoseOutputExistsAreSkipped() {
         Fixture f;
         testing::writeTestImage(f.watched + "/done.jpg", "JPEG");

@@ -32,17 +32,18 @@ void FolderWatcherService::watchFolder(const WatchedFolder& folder) {
         return;
     }
     auto watcher = std::make_unique<DirectoryWatcher>(path);
+    connect(watcher.get(), &DirectoryWatcher::added, this,
+            [this, folder](const QString& added) { launch(handleFileAdded(added, folder)); });
+    // Connected before the start, which already reports sub-folders it cannot watch.
+    connect(watcher.get(), &DirectoryWatcher::error, this, [path](const QString& message) {
+        qInfo().noquote() << QStringLiteral("❌ Watcher connection error for %1: %2").arg(path, message);
+    });
     try {
         watcher->start();
     } catch (const std::exception& error) {
         qInfo().noquote() << QStringLiteral("❌ Failed to start watcher for %1: %2").arg(path, QString::fromUtf8(error.what()));
         return;
     }
-    connect(watcher.get(), &DirectoryWatcher::added, this,
-            [this, folder](const QString& added) { launch(handleFileAdded(added, folder)); });
-    connect(watcher.get(), &DirectoryWatcher::error, this, [path](const QString& message) {
-        qInfo().noquote() << QStringLiteral("❌ Watcher connection error for %1: %2").arg(path, message);
-    });
     m_watches.emplace(folder.id(), std::move(watcher));
     qInfo().noquote() << QStringLiteral("👀 Started watching: %1 (ID: %2)").arg(path, folder.id());
 }
