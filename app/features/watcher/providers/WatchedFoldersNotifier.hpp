@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/async/Latch.hpp"
+#include "core/state/StateHolder.hpp"
+#include "features/watcher/models/FileEvent.hpp"
+#include "features/watcher/models/WatchedFoldersState.hpp"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+class FolderWatcherService;
+class ProviderContainer;
+
+/// Owns the watched folders and the launch-at-login switch: loads them once, watches and
+/// scans the enabled folders, and compresses every image that appears in them. Every
+/// public change is stored; the progress counters live in memory only.
+class WatchedFoldersNotifier final : public StateHolder<WatchedFoldersState> {
+public:
+    WatchedFoldersNotifier(ProviderContainer& container, FolderWatcherService& service);
+
+    /// Appends a new enabled folder, unless one with exactly this path text is there.
+    void addFolder(const QString& path);
+    void removeFolder(const QString& id);
+    /// Switches a folder on (watched and scanned again) or off (watch stopped).
+    void toggleFolder(const QString& id);
+    /// Asks the host to start the application at login, or not. The switch shows what the
+    /// host reports when it refuses.
+    void toggleAutoStart(bool value);
+    /// Replaces the record with that id; a running watch keeps the record it started with.
+    void updateFolderSettings(const QString& id, const WatchedFolder& folder);
+
+    /// Completes once the stored folders were read and the state set from them.
+    QCoro::Task<void> loaded();
+    bool isLoaded() const { return m_loaded.isOpen(); }
+
+private:
+    using Change = std::function<QList<WatchedFolder>(const QList<WatchedFolder>&)>;
+
+    void changeFolders(Change change);
+    std::optional<WatchedFolder> findFolder(const QString& id) const;
+
+    QCoro::Task<void> loadState();
+    QCoro::Task<void> saveState();
+    QCoro::Task<void> setAutoStart(bool value);
+    QCoro::Task<void> handleFileEvent(FileEvent event, bool isLive);
+    QCoro::Task<void> scanAndProcessExistingFiles(WatchedFolder folder);
+    /// The output root for `folder`: its override, else the settings', else the default.
+    QCoro::Task<QString> outputRoot(WatchedFolder folder, QString settingsFolder);
+    void incrementProgress(const QString& id, int processed, int total);
+    void updateFolderProgress(const QString& id, int total, int processed);
+
+    ProviderContainer& m_container;
+    FolderWatcherService& m_service;
+    Latch m_loaded;
+    // Folder changes made while the load was still reading, replayed on what it read.
+    std::vector<Change> m_changesBeforeLoad;
+    std::vector<QString> m_addedBeforeLoad;
+    bool m_autoStartChangedBeforeLoad = false;
+    // Stored entries that could not be read: written back as they were, so that no save
+    // loses them.
+    QStringList m_unreadableEntries;
+};
+
+}  // namespace app

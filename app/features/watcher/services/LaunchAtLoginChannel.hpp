@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace embedding {
+class Messenger;
+}
+
+namespace app {
+
+/// The host's launch-at-login channel. Every call that does not succeed (an error reply,
+/// an unserved channel or method, no messenger) throws std::runtime_error with its text.
+class LaunchAtLoginChannel {
+public:
+    LaunchAtLoginChannel() = delete;
+
+    static constexpr const char* kName = "com.sablefin/launch_at_login";
+
+    /// The messenger on which the host serves the channel; null (the start) makes every
+    /// call fail.
+    static void setMessenger(embedding::Messenger* messenger);
+
+    /// The host's answer to `isEnabled`; a null answer counts as off.
+    static QCoro::Task<bool> isEnabled();
+    /// Asks for `enable` or `disable`; the host's answer is not read.
+    static QCoro::Task<void> setEnabled(bool enabled);
+};
+
+}  // namespace app
