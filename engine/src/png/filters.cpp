@@ -17,6 +17,23 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return pb <= pc ? b : c;
 }
 
+/// The filter's prediction of byte i from its left (a), upper (b) and upper-left (c)
+/// neighbours; absent neighbours count as zero.
+inline std::uint8_t predict(RowFilter filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t i,
+                            std::size_t stride) {
+    const std::uint8_t a = i >= stride ? row[i - stride] : 0;
+    const std::uint8_t b = prev ? prev[i] : 0;
+    const std::uint8_t c = (prev && i >= stride) ? prev[i - stride] : 0;
+    switch (filter) {
+        case RowFilter::None: return 0;
+        case RowFilter::Sub: return a;
+        case RowFilter::Up: return b;
+        case RowFilter::Average: return static_cast<std::uint8_t>((a + b) / 2);
+        case RowFilter::Paeth: return paeth(a, b, c);
+    }
+    return 0;
+}
+
 /// Bits an order-0 entropy coder would need for the row.
 double shannon_bits(const std::uint8_t* bytes, std::size_t length) {
     std::uint32_t counts[256] = {};
@@ -45,38 +62,15 @@ std::size_t distinct_bigrams(const std::uint8_t* bytes, std::size_t length, std:
 
 void filter_row(RowFilter filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
                 std::size_t stride, std::uint8_t* out) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t a = i >= stride ? row[i - stride] : 0;
-        const std::uint8_t b = prev ? prev[i] : 0;
-        const std::uint8_t c = (prev && i >= stride) ? prev[i - stride] : 0;
-        std::uint8_t predicted = 0;
-        switch (filter) {
-            case RowFilter::None: predicted = 0; break;
-            case RowFilter::Sub: predicted = a; break;
-            case RowFilter::Up: predicted = b; break;
-            case RowFilter::Average: predicted = static_cast<std::uint8_t>((a + b) / 2); break;
-            case RowFilter::Paeth: predicted = paeth(a, b, c); break;
-        }
-        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - predict(filter, row, prev, i, stride));
 }
 
 void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
                   std::size_t stride) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t a = i >= stride ? row[i - stride] : 0;
-        const std::uint8_t b = prev ? prev[i] : 0;
-        const std::uint8_t c = (prev && i >= stride) ? prev[i - stride] : 0;
-        std::uint8_t predicted = 0;
-        switch (filter) {
-            case RowFilter::None: predicted = 0; break;
-            case RowFilter::Sub: predicted = a; break;
-            case RowFilter::Up: predicted = b; break;
-            case RowFilter::Average: predicted = static_cast<std::uint8_t>((a + b) / 2); break;
-            case RowFilter::Paeth: predicted = paeth(a, b, c); break;
-        }
-        row[i] = static_cast<std::uint8_t>(row[i] + predicted);
-    }
+    // In place: the left neighbour read by predict() is already unfiltered.
+    for (std::size_t i = 0; i < length; ++i)
+        row[i] = static_cast<std::uint8_t>(row[i] + predict(filter, row, prev, i, stride));
 }
 
 std::vector<std::uint8_t> filter_image(const PngImage& image, FilterStrategy strategy) {
