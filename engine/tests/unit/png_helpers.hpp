@@ -14,6 +14,7 @@
 #include <spng.h>
 
 #include "codec/image.hpp"
+#include "fixtures.hpp"
 #include "png/png_image.hpp"
 
 namespace engine::png::test {
@@ -138,6 +139,17 @@ inline Bytes file_of(const std::vector<Bytes>& chunks) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
     return out;
+}
+
+/// The writer's options for a table row that names bit depth, palette, tRNS key and interlacing.
+template <typename Case>
+engine::test::PngOptions png_options_of(const Case& c) {
+    engine::test::PngOptions options;
+    options.bit_depth = c.bit_depth;
+    options.palette = c.palette;
+    options.trns_key = c.trns_key;
+    options.interlaced = c.interlaced;
+    return options;
 }
 
 }  // namespace engine::png::test

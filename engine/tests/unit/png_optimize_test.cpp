@@ -75,11 +75,7 @@ TEST_P(OptimiseRoundTrip, KeepsEveryPixel) {
     const RoundTripCase& c = GetParam();
     const DecodedImage image = make_decoded(c.width, c.height, c.layout,
                                             [&](std::uint32_t x, std::uint32_t y) { return content_colour(c.content, x, y); });
-    engine::test::PngOptions options;
-    options.bit_depth = c.bit_depth;
-    options.palette = c.palette;
-    options.trns_key = c.trns_key;
-    options.interlaced = c.interlaced;
+    const engine::test::PngOptions options = png_options_of(c);
     const Bytes input = engine::test::png_bytes(image, options);
     const Reference before = reference_decode(input);
     ASSERT_TRUE(before.ok);

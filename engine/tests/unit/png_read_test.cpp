@@ -37,11 +37,7 @@ TEST_P(ReadPng, MatchesReferenceDecoder) {
     const ReadCase& c = GetParam();
     const DecodedImage image = make_decoded(c.width, c.height, c.layout,
                                             [&](std::uint32_t x, std::uint32_t y) { return busy_colour(c, x, y); });
-    engine::test::PngOptions options;
-    options.bit_depth = c.bit_depth;
-    options.palette = c.palette;
-    options.trns_key = c.trns_key;
-    options.interlaced = c.interlaced;
+    const engine::test::PngOptions options = png_options_of(c);
     const Bytes file = engine::test::png_bytes(image, options);
     const Reference reference = reference_decode(file);
     ASSERT_TRUE(reference.ok);
