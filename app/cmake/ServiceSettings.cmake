@@ -24,8 +24,8 @@ endif()
 set(_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ServiceBuildSettings.hpp.in
   ${_generated}/core/services/ServiceBuildSettings.hpp @ONLY)
-target_include_directories(App PUBLIC ${_generated})
+target_include_directories(AppLogic PUBLIC ${_generated})
 
 find_package(Qt6 REQUIRED COMPONENTS Network)
 find_package(QCoro6 REQUIRED COMPONENTS Network)
-target_link_libraries(App PUBLIC Qt6::Network QCoro6::Network)
+target_link_libraries(AppLogic PUBLIC Qt6::Network QCoro6::Network)
