@@ -55,7 +55,13 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     std::unique_ptr<avifImage, ImageFree> avif(lib.imageCreate(image.width, image.height, 8, AVIF_PIXEL_FORMAT_YUV444),
                                               ImageFree{&lib});
     if (!avif) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
-    // avifImageCreate leaves the BT.601 YCbCr matrix in place: colour is stored as YCbCr.
+    // The pixels are sRGB and the conversion below uses the BT.601 matrix at full range
+    // (libavif's choice for an unspecified matrix); the file says so, in its colr box and
+    // the AV1 sequence header, so that no decoder has to guess.
+    avif->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
+    avif->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    avif->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
+    avif->yuvRange = AVIF_RANGE_FULL;
     avif->alphaPremultiplied = AVIF_FALSE;
     avifRGBImage rgb;
     lib.rgbImageSetDefaults(&rgb, avif.get());

@@ -28,7 +28,13 @@ std::unexpected<Error> webp_failure(int code) { return fail(texts::fill(texts::k
 
 Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kWebpEncodeRefused, ok.error().message));
-    const std::vector<std::uint8_t> rgba = to_rgba8(image);
+    // Without an alpha channel the pixels go in as RGB (the picture's alpha is then 255,
+    // exactly what an RGBA copy would carry), straight from the decoded buffer when it
+    // already is 8-bit RGB.
+    const bool opaque = !has_alpha_channel(image.layout);
+    const std::vector<std::uint8_t> converted =
+        image.layout == PixelLayout::Rgb8 ? std::vector<std::uint8_t>{} : opaque ? to_rgb8(image) : to_rgba8(image);
+    const std::uint8_t* pixels = image.layout == PixelLayout::Rgb8 ? image.pixels.data() : converted.data();
 
     WebPConfig config;
     if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.0f, kEncoderVersion))
@@ -46,7 +52,8 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     r.picture.height = static_cast<int>(image.height);
     if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
         return webp_failure(VP8_ENC_ERROR_BAD_DIMENSION);
-    if (!WebPPictureImportRGBA(&r.picture, rgba.data(), static_cast<int>(image.width) * 4))
+    const int stride = static_cast<int>(image.width) * (opaque ? 3 : 4);
+    if (!(opaque ? WebPPictureImportRGB(&r.picture, pixels, stride) : WebPPictureImportRGBA(&r.picture, pixels, stride)))
         return webp_failure(r.picture.error_code);
     if (!WebPValidateConfig(&config)) return fail(std::string(texts::kWebpConfigInvalid));
 

@@ -20,28 +20,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Only a JPEG made from a format that can carry alpha gets the transparency test; the
-/// answer is false when that decode fails (the real decode then reports the error).
-bool alpha_warning_for(TargetKind kind, const fs::path& input) {
+/// Only a JPEG made from a format that can carry alpha gets the transparency test.
+bool wants_alpha_warning(TargetKind kind, const fs::path& input) {
     if (kind != TargetKind::Jpeg) return false;
     const auto ext = lower_extension(input);
-    if (!ext || (*ext != "png" && *ext != "webp" && *ext != "avif")) return false;
-    const auto image = decode_image(input);
-    return image && has_transparency(*image);
+    return ext && (*ext == "png" || *ext == "webp" || *ext == "avif");
 }
 
-Result<Bytes> encode(TargetKind kind, const fs::path& input, const CompressArgs& args) {
+struct Encoded {
+    Bytes bytes;
+    bool alpha_warning = false;
+};
+
+// The input is decoded once: the transparency test reads the image the JPEG encoder gets.
+// A failed decode fails the file either way, so the warning is never needed then.
+Result<Encoded> encode(TargetKind kind, const fs::path& input, const CompressArgs& args) {
     if (kind == TargetKind::Unsupported) return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
     auto image = decode_image(input);
     if (!image) return std::unexpected(std::move(image.error()));
+    Result<Bytes> bytes = fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
+    bool alpha_warning = false;
     switch (kind) {
-        case TargetKind::Png: return compress_png(*image, args.preset);
-        case TargetKind::Jpeg: return encode_jpeg(*image, args.quality, args.preset);
-        case TargetKind::Webp: return encode_webp(*image, args.quality, args.preset);
-        case TargetKind::Avif: return encode_avif(*image, args.quality, args.preset);
+        case TargetKind::Png: bytes = compress_png(*image, args.preset); break;
+        case TargetKind::Jpeg:
+            alpha_warning = wants_alpha_warning(kind, input) && has_transparency(*image);
+            bytes = encode_jpeg(*image, args.quality, args.preset);
+            break;
+        case TargetKind::Webp: bytes = encode_webp(*image, args.quality, args.preset); break;
+        case TargetKind::Avif: bytes = encode_avif(*image, args.quality, args.preset); break;
         case TargetKind::Unsupported: break;
     }
-    return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return Encoded{std::move(*bytes), alpha_warning};
 }
 
 }  // namespace
@@ -63,19 +73,17 @@ Result<FileResult> compress_file(const fs::path& input, const fs::path& base, co
         return fail(texts::fill(texts::kOutputIsInput, display_path(output_path)));
     }
 
-    const bool alpha_warning = alpha_warning_for(kind, input);
-
     const auto encoded = encode(kind, input, args);
     if (!encoded) return std::unexpected(encoded.error());
 
     std::unique_lock<std::mutex> turn;
     if (guard) turn = guard->lock_output(folder, *name);
-    if (auto written = write_atomic(output_path, *encoded); !written) return std::unexpected(written.error());
+    if (auto written = write_atomic(output_path, encoded->bytes); !written) return std::unexpected(written.error());
     const auto compressed_bytes = file_size_of(output_path);
     if (!compressed_bytes) return std::unexpected(compressed_bytes.error());
 
     return make_file_result(report_file_text(output_path, args.output), *original_bytes, *compressed_bytes,
-                            alpha_warning);
+                            encoded->alpha_warning);
 }
 
 }  // namespace engine

@@ -23,8 +23,9 @@ struct TrialResult {
 /// Compresses every trial on the shared TBB pool (at evaluation_level when fast is set,
 /// else at final_level) and returns the smallest, ties going to the earlier trial, so the
 /// choice never depends on thread timing. When fast, the two best are compressed again at
-/// final_level and the smaller of those wins.
+/// final_level and the smaller of those wins. A trial whose filtered bytes repeat an
+/// earlier trial's cannot win and is not compressed unless skip_repeats is false.
 Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
-                                    bool fast, int evaluation_level, int final_level);
+                                    bool fast, int evaluation_level, int final_level, bool skip_repeats = true);
 
 }  // namespace engine::png

@@ -1,5 +1,6 @@
 #include "png/filters.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cmath>
@@ -15,23 +16,6 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
     if (pa <= pb && pa <= pc) return a;
     return pb <= pc ? b : c;
-}
-
-/// The filter's prediction of byte i from its left (a), upper (b) and upper-left (c)
-/// neighbours; absent neighbours count as zero.
-inline std::uint8_t predict(RowFilter filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t i,
-                            std::size_t stride) {
-    const std::uint8_t a = i >= stride ? row[i - stride] : 0;
-    const std::uint8_t b = prev ? prev[i] : 0;
-    const std::uint8_t c = (prev && i >= stride) ? prev[i - stride] : 0;
-    switch (filter) {
-        case RowFilter::None: return 0;
-        case RowFilter::Sub: return a;
-        case RowFilter::Up: return b;
-        case RowFilter::Average: return static_cast<std::uint8_t>((a + b) / 2);
-        case RowFilter::Paeth: return paeth(a, b, c);
-    }
-    return 0;
 }
 
 /// Bits an order-0 entropy coder would need for the row.
@@ -60,50 +44,128 @@ std::size_t distinct_bigrams(const std::uint8_t* bytes, std::size_t length, std:
 
 }  // namespace
 
+// Each filter has its own loop, split where the left neighbour starts to exist, so no
+// byte pays for choosing the filter or testing for absent neighbours. Absent neighbours
+// count as zero.
 void filter_row(RowFilter filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
                 std::size_t stride, std::uint8_t* out) {
-    for (std::size_t i = 0; i < length; ++i)
-        out[i] = static_cast<std::uint8_t>(row[i] - predict(filter, row, prev, i, stride));
+    const std::size_t lead = std::min(stride, length);
+    switch (filter) {
+        case RowFilter::None:
+            std::copy(row, row + length, out);
+            return;
+        case RowFilter::Sub:
+            std::copy(row, row + lead, out);
+            for (std::size_t i = lead; i < length; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - stride]);
+            return;
+        case RowFilter::Up:
+            if (!prev) {
+                std::copy(row, row + length, out);
+                return;
+            }
+            for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prev[i]);
+            return;
+        case RowFilter::Average:
+            if (!prev) {
+                std::copy(row, row + lead, out);
+                for (std::size_t i = lead; i < length; ++i)
+                    out[i] = static_cast<std::uint8_t>(row[i] - row[i - stride] / 2);
+                return;
+            }
+            for (std::size_t i = 0; i < lead; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prev[i] / 2);
+            for (std::size_t i = lead; i < length; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - (row[i - stride] + prev[i]) / 2);
+            return;
+        case RowFilter::Paeth:
+            // Without an upper row Paeth predicts from the left alone, as Sub does; in the
+            // first pixel of a row it predicts from above alone, as Up does.
+            if (!prev) {
+                filter_row(RowFilter::Sub, row, prev, length, stride, out);
+                return;
+            }
+            for (std::size_t i = 0; i < lead; ++i) out[i] = static_cast<std::uint8_t>(row[i] - prev[i]);
+            for (std::size_t i = lead; i < length; ++i)
+                out[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - stride], prev[i], prev[i - stride]));
+            return;
+    }
 }
 
 void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
                   std::size_t stride) {
-    // In place: the left neighbour read by predict() is already unfiltered.
-    for (std::size_t i = 0; i < length; ++i)
-        row[i] = static_cast<std::uint8_t>(row[i] + predict(filter, row, prev, i, stride));
+    // In place: the left neighbour read here is already unfiltered.
+    const std::size_t lead = std::min(stride, length);
+    switch (filter) {
+        case RowFilter::None: return;
+        case RowFilter::Sub:
+            for (std::size_t i = lead; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride]);
+            return;
+        case RowFilter::Up:
+            if (!prev) return;
+            for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+            return;
+        case RowFilter::Average:
+            if (!prev) {
+                for (std::size_t i = lead; i < length; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] + row[i - stride] / 2);
+                return;
+            }
+            for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i] / 2);
+            for (std::size_t i = lead; i < length; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + (row[i - stride] + prev[i]) / 2);
+            return;
+        case RowFilter::Paeth:
+            if (!prev) {
+                unfilter_row(RowFilter::Sub, row, prev, length, stride);
+                return;
+            }
+            for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prev[i]);
+            for (std::size_t i = lead; i < length; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + paeth(row[i - stride], prev[i], prev[i - stride]));
+            return;
+    }
 }
 
-std::vector<std::uint8_t> filter_image(const PngImage& image, FilterStrategy strategy) {
+std::vector<RowFilter> choose_row_filters(const PngImage& image, FilterStrategy strategy) {
+    if (strategy == FilterStrategy::None || strategy == FilterStrategy::Sub)
+        return std::vector<RowFilter>(image.height, strategy == FilterStrategy::Sub ? RowFilter::Sub : RowFilter::None);
     const std::size_t length = image.row_bytes();
     const std::size_t stride = image.filter_stride();
-    std::vector<std::uint8_t> out(image.height * (length + 1));
+    std::vector<RowFilter> choices(image.height, RowFilter::None);
     std::vector<std::uint8_t> trial(length);
-    auto seen = std::make_unique<std::bitset<65536>>();
+    auto seen = strategy == FilterStrategy::Bigrams ? std::make_unique<std::bitset<65536>>() : nullptr;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.row(y);
         const std::uint8_t* prev = y > 0 ? image.row(y - 1) : nullptr;
-        std::uint8_t* dest = out.data() + y * (length + 1);
-        RowFilter chosen = RowFilter::None;
-        if (strategy == FilterStrategy::Sub) {
-            chosen = RowFilter::Sub;
-        } else if (strategy == FilterStrategy::Entropy || strategy == FilterStrategy::Bigrams) {
-            // Ties keep the lower filter value, so the choice is fixed for given pixels.
-            double best = 1e300;
-            for (std::uint8_t f = 0; f <= 4; ++f) {
-                filter_row(static_cast<RowFilter>(f), row, prev, length, stride, trial.data());
-                const double score = strategy == FilterStrategy::Entropy
-                                         ? shannon_bits(trial.data(), length)
-                                         : static_cast<double>(distinct_bigrams(trial.data(), length, *seen));
-                if (score < best) {
-                    best = score;
-                    chosen = static_cast<RowFilter>(f);
-                }
+        // Ties keep the lower filter value, so the choice is fixed for given pixels.
+        double best = 1e300;
+        for (std::uint8_t f = 0; f <= 4; ++f) {
+            filter_row(static_cast<RowFilter>(f), row, prev, length, stride, trial.data());
+            const double score = strategy == FilterStrategy::Entropy
+                                     ? shannon_bits(trial.data(), length)
+                                     : static_cast<double>(distinct_bigrams(trial.data(), length, *seen));
+            if (score < best) {
+                best = score;
+                choices[y] = static_cast<RowFilter>(f);
             }
         }
-        dest[0] = static_cast<std::uint8_t>(chosen);
-        filter_row(chosen, row, prev, length, stride, dest + 1);
+    }
+    return choices;
+}
+
+std::vector<std::uint8_t> filter_image(const PngImage& image, std::span<const RowFilter> choices) {
+    const std::size_t length = image.row_bytes();
+    const std::size_t stride = image.filter_stride();
+    std::vector<std::uint8_t> out(image.height * (length + 1));
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::uint8_t* dest = out.data() + y * (length + 1);
+        dest[0] = static_cast<std::uint8_t>(choices[y]);
+        filter_row(choices[y], image.row(y), y > 0 ? image.row(y - 1) : nullptr, length, stride, dest + 1);
     }
     return out;
+}
+
+std::vector<std::uint8_t> filter_image(const PngImage& image, FilterStrategy strategy) {
+    return filter_image(image, choose_row_filters(image, strategy));
 }
 
 }  // namespace engine::png

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "png/png_image.hpp"
@@ -27,7 +28,12 @@ void filter_row(RowFilter filter, const std::uint8_t* row, const std::uint8_t* p
 void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t length,
                   std::size_t stride);
 
-/// The image's rows each preceded by its filter byte, as IDAT carries them.
+/// The filter of each row under the strategy.
+std::vector<RowFilter> choose_row_filters(const PngImage& image, FilterStrategy strategy);
+
+/// The image's rows each preceded by its filter byte, as IDAT carries them; choices holds
+/// one filter a row.
+std::vector<std::uint8_t> filter_image(const PngImage& image, std::span<const RowFilter> choices);
 std::vector<std::uint8_t> filter_image(const PngImage& image, FilterStrategy strategy);
 
 }  // namespace engine::png

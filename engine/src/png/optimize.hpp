@@ -23,6 +23,7 @@ struct OptimizeOptions {
     bool fast_evaluation = true;      ///< rank trials at a quick level, recompress only the best
     int evaluation_level = 7;         ///< libdeflate level of the ranking pass
     bool force = false;               ///< return the result even when it is not smaller
+    bool skip_repeated_trials = true; ///< skip trials that repeat another's bytes (same output)
 };
 
 /// The option set of PNG output: the optimiser's defaults with alpha optimisation on.

@@ -150,14 +150,29 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
                 for (int c = 0; c < 4; ++c) m_network[n][c] = sums[n][c] / static_cast<double>(counts[n]);
 
         // Worst first, earlier pixels first among equals; one neuron per distinct colour.
-        std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) {
+        // Only the head of that order is read, so it is selected in growing steps rather
+        // than sorted whole; the order is total, so the head is the same either way.
+        const std::size_t unused =
+            static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
+        if (unused == 0) continue;
+        const auto worse = [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
+        };
+        std::size_t ordered = 0;  // worst[0, ordered) is in final order
         std::vector<Rgba> taken;
         std::size_t next = 0;
         for (std::size_t n = 0; n < m_network.size(); ++n) {
             if (counts[n] > 0) continue;
             while (next < worst.size()) {
+                if (next == ordered) {
+                    const std::size_t step = std::max<std::size_t>({64, 4 * unused, ordered});
+                    const std::size_t end = std::min(worst.size(), ordered + step);
+                    const auto first = worst.begin() + static_cast<std::ptrdiff_t>(ordered);
+                    const auto last = worst.begin() + static_cast<std::ptrdiff_t>(end);
+                    if (last != worst.end()) std::nth_element(first, last, worst.end(), worse);
+                    std::sort(first, last, worse);
+                    ordered = end;
+                }
                 const std::size_t i = worst[next++].second;
                 const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
                 if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
