@@ -2,6 +2,7 @@
 
 #include <avif/avif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -278,6 +279,64 @@ TEST(CodecEncode, AvifStoresAlphaOnlyWhenSomePixelIsTransparent) {
     auto with_alpha = encode_avif(one_transparent, 80, P::Web);
     ASSERT_TRUE(with_alpha) << with_alpha.error().message;
     EXPECT_TRUE(avif_info(*with_alpha).alpha);
+}
+
+struct ColourDescription {
+    int primaries = -1, transfer = -1, matrix = -1, full_range = -1;
+    bool operator==(const ColourDescription&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourDescription& d) {
+    return out << d.primaries << "/" << d.transfer << "/" << d.matrix << " full " << d.full_range;
+}
+
+/// The nclx colour box of the file as stored (the first one: the colour item's).
+ColourDescription colr_box(const Bytes& file) {
+    static constexpr char kTag[] = "colrnclx";
+    const auto at = std::search(file.begin(), file.end(), kTag, kTag + 8);
+    if (at == file.end() || file.end() - at < 15) return {};
+    const auto u16 = [&](std::ptrdiff_t i) { return (at[i] << 8) | at[i + 1]; };
+    return {u16(8), u16(10), u16(12), at[14] >> 7};
+}
+
+ColourDescription decoded_description(const Bytes& file) {
+    std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(), avifDecoderDestroy);
+    if (avifDecoderSetIOMemory(decoder.get(), file.data(), file.size()) != AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK)
+        return {};
+    const avifImage* image = decoder->image;
+    return {image->colorPrimaries, image->transferCharacteristics, image->matrixCoefficients,
+            image->yuvRange == AVIF_RANGE_FULL ? 1 : 0};
+}
+
+// sRGB primaries (1) and transfer (13), the BT.601 matrix (6) the conversion uses, full
+// range: stated in the file for opaque images and for images with an alpha plane.
+TEST(CodecEncode, AvifStatesTheColourItWrites) {
+    const ColourDescription srgb_bt601_full{1, 13, 6, 1};
+    for (const DecodedImage& image : {solid(20, 12, PixelLayout::Rgb8, {200, 30, 90, 255}),
+                                      engine::test::gradient(20, 12, PixelLayout::Rgba8)}) {
+        auto encoded = encode_avif(image, 80, P::Web);
+        ASSERT_TRUE(encoded) << encoded.error().message;
+        EXPECT_EQ(colr_box(*encoded), srgb_bt601_full);
+        EXPECT_EQ(decoded_description(*encoded), srgb_bt601_full);
+    }
+}
+
+// Opaque images go to the WebP encoder as RGB; the file must be the one the RGBA copy of
+// the same pixels gives.
+TEST(CodecEncode, WebpFromOpaqueLayoutsIsTheFileOfTheirRgbaCopy) {
+    for (PixelLayout layout : {PixelLayout::Rgb8, PixelLayout::Grey8, PixelLayout::Rgb16, PixelLayout::Grey16,
+                               PixelLayout::Rgb32F}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        const DecodedImage image = engine::test::gradient(37, 21, layout);
+        const DecodedImage as_rgba{image.width, image.height, PixelLayout::Rgba8, to_rgba8(image)};
+        for (P preset : {P::Web, P::Max}) {
+            auto direct = encode_webp(image, 80, preset);
+            auto through_rgba = encode_webp(as_rgba, 80, preset);
+            ASSERT_TRUE(direct && through_rgba);
+            EXPECT_EQ(*direct, *through_rgba);
+        }
+    }
 }
 
 TEST(CodecEncode, AlphaIsStoredUnpremultiplied) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tbb/global_control.h>
 
 #include "cli_support.hpp"
 #include "fixtures.hpp"
@@ -87,6 +92,34 @@ TEST(CompressFile, WithAGuardAnOutputOrTemporaryThatIsAnInputIsRefused) {
     EXPECT_EQ(fine->file, "a.webp");
     EXPECT_EQ(fine->original_bytes, original.size());
     EXPECT_EQ(fine->compressed_bytes, fs::file_size(dir / "out" / "a.webp"));
+}
+
+TEST(CompressFile, PngOutputAndReportAreTheSameOnOneThreadAndEight) {
+    test::TempDir dir;
+    fs::create_directories(dir / "in");
+    test::write_file(dir / "in" / "a.png", test::png_bytes(test::gradient(90, 70, PixelLayout::Rgba8)));
+    std::vector<std::pair<FileResult, test::Bytes>> runs;
+    for (std::size_t threads : {1, 8}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        const fs::path out = dir / ("out" + std::to_string(threads));
+        auto result = compress_file(dir / "in" / "a.png", dir / "in", args_for(out, OutputFormat::Png));
+        ASSERT_TRUE(result.has_value()) << result.error().message;
+        runs.emplace_back(*result, test::read_file(out / "a.png"));
+    }
+    EXPECT_EQ(runs[0].first, runs[1].first);
+    EXPECT_EQ(runs[0].second, runs[1].second);
+}
+
+TEST(CompressFile, JpegFromAnUndecodableAlphaFormatFailsWithTheDecodeError) {
+    // The transparency test reads the one decode; its failure is the file's failure.
+    test::TempDir dir;
+    fs::create_directories(dir / "in");
+    const test::Bytes png = test::png_bytes(test::gradient(16, 16, PixelLayout::Rgba8));
+    test::write_file(dir / "in" / "cut.png", test::Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)));
+    const auto result = compress_file(dir / "in" / "cut.png", dir / "in", args_for(dir / "out", OutputFormat::Jpeg));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().message.starts_with("Format error decoding image: ")) << result.error().message;
+    EXPECT_TRUE(test::files_below(dir / "out").empty());
 }
 
 }  // namespace

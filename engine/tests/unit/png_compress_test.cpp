@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include <tbb/global_control.h>
 
@@ -124,6 +125,38 @@ TEST(CompressPng, SameBytesEveryTimeAndWhateverTheThreads) {
     }
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+// Running the candidates side by side and skipping repeated trials must not change a
+// byte: the output is the same on one thread and on eight, with the skipped work done.
+TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
+    const DecodedImage images[] = {
+        engine::test::gradient(70, 50, PixelLayout::Rgba8),
+        // Flat bands of a few colours: the per-row heuristics repeat the unfiltered trial.
+        make_decoded(90, 64, PixelLayout::Rgb8,
+                     [](std::uint32_t x, std::uint32_t y) { return rgba8((y / 16) * 70, 30, x < 45 ? 200 : 20); }),
+        make_decoded(64, 64, PixelLayout::GreyAlpha8,
+                     [](std::uint32_t x, std::uint32_t y) { return rgba8(x * 4, x * 4, x * 4, y < 32 ? 0 : 255); }),
+    };
+    for (const DecodedImage& image : images) {
+        for (CompressionPreset preset : {CompressionPreset::Web, CompressionPreset::Max}) {
+            SCOPED_TRACE(testing::Message() << image.width << "x" << image.height << " preset "
+                                            << static_cast<int>(preset));
+            std::optional<Bytes> reference;
+            for (std::size_t threads : {1, 8}) {
+                tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                for (bool skip : {false, true}) {
+                    OptimizeOptions options = optimize_options();
+                    options.skip_repeated_trials = skip;
+                    auto output = compress_png(image, preset, options);
+                    ASSERT_TRUE(output) << output.error().message;
+                    if (!reference) reference = *output;
+                    EXPECT_EQ(*output, *reference) << threads << " threads, skip " << skip;
+                }
+            }
+            EXPECT_EQ(*compress_png(image, preset), *reference);
+        }
+    }
 }
 
 class EncodeImagePng : public ::testing::TestWithParam<PixelLayout> {};

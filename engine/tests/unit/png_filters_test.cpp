@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <tbb/global_control.h>
+
+#include "png/evaluate.hpp"
+#include "png/filters.hpp"
+
+namespace engine::png {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// The PNG standard's prediction, byte by byte, with absent neighbours as zero.
+std::uint8_t textbook_prediction(RowFilter filter, const Bytes& row, const Bytes* prev, std::size_t i,
+                                 std::size_t stride) {
+    const int a = i >= stride ? row[i - stride] : 0;
+    const int b = prev ? (*prev)[i] : 0;
+    const int c = prev && i >= stride ? (*prev)[i - stride] : 0;
+    switch (filter) {
+        case RowFilter::None: return 0;
+        case RowFilter::Sub: return static_cast<std::uint8_t>(a);
+        case RowFilter::Up: return static_cast<std::uint8_t>(b);
+        case RowFilter::Average: return static_cast<std::uint8_t>((a + b) / 2);
+        case RowFilter::Paeth: {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+        }
+    }
+    return 0;
+}
+
+Bytes noisy_row(std::size_t length, unsigned seed) {
+    Bytes row(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        row[i] = static_cast<std::uint8_t>(seed >> 23);
+    }
+    return row;
+}
+
+// Every filter, with and without an upper row, for strides of 1 to 8 bytes a pixel and
+// rows shorter than, as long as and longer than one pixel: the bytes the standard gives,
+// and unfiltering gives the row back.
+TEST(RowFilters, MatchTheStandardAtEveryEdge) {
+    for (std::uint8_t f = 0; f <= 4; ++f) {
+        const auto filter = static_cast<RowFilter>(f);
+        for (std::size_t stride : {1, 2, 3, 4, 6, 8}) {
+            for (std::size_t length : {std::size_t{1}, stride, stride + 1, 5 * stride + 3}) {
+                for (bool has_prev : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "filter " << int(f) << " stride " << stride << " length "
+                                                    << length << (has_prev ? " with" : " without") << " upper row");
+                    const Bytes row = noisy_row(length, 7 + f);
+                    const Bytes prev = noisy_row(length, 99 + f);
+                    const Bytes* upper = has_prev ? &prev : nullptr;
+                    Bytes expected(length);
+                    for (std::size_t i = 0; i < length; ++i)
+                        expected[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(filter, row, upper, i, stride));
+                    Bytes out(length);
+                    filter_row(filter, row.data(), has_prev ? prev.data() : nullptr, length, stride, out.data());
+                    EXPECT_EQ(out, expected);
+                    unfilter_row(filter, out.data(), has_prev ? prev.data() : nullptr, length, stride);
+                    EXPECT_EQ(out, row);
+                }
+            }
+        }
+    }
+}
+
+PngImage grey_image(std::uint32_t width, std::uint32_t height, std::uint8_t (*value)(std::uint32_t, std::uint32_t)) {
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.colour_type = ColourType::Grey;
+    image.bit_depth = 8;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) image.data.push_back(value(x, y));
+    return image;
+}
+
+struct RepeatCase {
+    const char* name;
+    std::uint8_t (*value)(std::uint32_t, std::uint32_t);
+};
+
+class RepeatedTrials : public ::testing::TestWithParam<RepeatCase> {};
+
+// Trials that repeat another's filtered bytes are skipped; the winner and its stream must
+// be what compressing every trial gives, whether ranked quickly or not, on any threads.
+TEST_P(RepeatedTrials, ChangeNothingWhenSkipped) {
+    const std::vector<PngImage> candidates = {grey_image(61, 23, GetParam().value),
+                                              grey_image(61, 23, [](std::uint32_t x, std::uint32_t y) {
+                                                  return static_cast<std::uint8_t>((x * 7 + y * 3) % 251);
+                                              })};
+    std::vector<Trial> trials;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        for (FilterStrategy s : {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::Entropy, FilterStrategy::Bigrams})
+            trials.push_back({c, s});
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "final level only");
+        std::optional<TrialResult> reference;
+        for (std::size_t threads : {1, 8}) {
+            tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+            for (bool skip : {false, true}) {
+                auto result = evaluate_trials(candidates, trials, fast, 7, 11, skip);
+                ASSERT_TRUE(result);
+                if (!reference) reference = *result;
+                EXPECT_EQ(result->trial, reference->trial);
+                EXPECT_EQ(result->zlib, reference->zlib);
+            }
+        }
+    }
+}
+
+// Flat rows: every strategy but Sub picks None, so the first candidate's trials repeat and
+// the best two at the quick level are an original and its repeat.
+INSTANTIATE_TEST_SUITE_P(
+    Images, RepeatedTrials,
+    ::testing::Values(RepeatCase{"flat", [](std::uint32_t, std::uint32_t) { return std::uint8_t{77}; }},
+                      RepeatCase{"flat_bands", [](std::uint32_t, std::uint32_t y) { return static_cast<std::uint8_t>(y / 4 * 40); }},
+                      RepeatCase{"noise",
+                                 [](std::uint32_t x, std::uint32_t y) {
+                                     return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> 13);
+                                 }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(RowFilterChoice, FlatRowsRepeatTheUnfilteredTrial) {
+    // The precondition of the skip: on flat rows the per-row heuristics choose None.
+    const PngImage flat = grey_image(9, 5, [](std::uint32_t, std::uint32_t) { return std::uint8_t{200}; });
+    const auto none = choose_row_filters(flat, FilterStrategy::None);
+    EXPECT_EQ(choose_row_filters(flat, FilterStrategy::Entropy), none);
+    EXPECT_EQ(choose_row_filters(flat, FilterStrategy::Bigrams), none);
+    EXPECT_EQ(choose_row_filters(flat, FilterStrategy::Sub), std::vector<RowFilter>(5, RowFilter::Sub));
+    EXPECT_EQ(filter_image(flat, none), filter_image(flat, FilterStrategy::Entropy));
+}
+
+}  // namespace
+}  // namespace engine::png
