@@ -102,6 +102,33 @@ TEST(Quantise, NearestColourSearchFindsTheTrueNearest) {
     }
 }
 
+// Two colours fill nearly all of the image and 254 rare colours the rest, each on six
+// pixels: training leaves most neurons to the two big colours, so refinement hands dozens
+// of unused neurons to the worst-served pixels, far down a list full of repeats. The
+// colour map is pinned (FNV-1a of its bytes, as the full sort of that list made it), so a
+// faster selection of the list's head must give the very same palette.
+TEST(Quantise, RefinementOfManyUnusedNeuronsIsPinned) {
+    constexpr std::uint32_t kWidth = 128, kHeight = 96;
+    const Pixels rgba = image_of(kWidth, kHeight, [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t i = y * kWidth + x;
+        if (i % 4 != 0 || i / 4 >= 254 * 6) return i % 3 ? Rgba{250, 250, 250, 255} : Rgba{5, 5, 5, 255};
+        const std::uint32_t k = (i / 4) % 254;
+        return Rgba{static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(k * 91 + 3),
+                    static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k % 2 ? 255 : 128 + k / 2)};
+    });
+    std::uint64_t hash = 14695981039346656037ull;
+    std::size_t exact = 0;  // pixels whose colour is in the map
+    const NeuQuant quantiser(rgba, 1, 256);
+    for (const Rgba& entry : quantiser.colour_map())
+        for (std::uint8_t byte : entry) hash = (hash ^ byte) * 1099511628211ull;
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+        const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+        exact += quantiser.colour_map()[quantiser.nearest(colour)] == colour;
+    }
+    EXPECT_EQ(hash, 10111846254448256928ull);
+    EXPECT_GT(exact, rgba.size() / 4 * 99 / 100);
+}
+
 // A regression guard for the palette's quality on a smooth three-channel gradient.
 TEST(Quantise, SmoothGradientKeepsItsDetail) {
     const Pixels rgba = image_of(64, 64, smooth);
