@@ -134,9 +134,18 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
         std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
         std::vector<std::size_t> counts(m_network.size(), 0);
         worst.clear();
+        // Runs of one colour are common in graphics; the map is fixed within a pass.
+        Rgba last_colour{};
+        std::uint8_t last_index = 0;
+        bool have_last = false;
         for (std::size_t i = 0; i < pixels; i += stride) {
             const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
-            const std::uint8_t n = nearest(colour);
+            if (!have_last || colour != last_colour) {
+                last_index = nearest(colour);
+                last_colour = colour;
+                have_last = true;
+            }
+            const std::uint8_t n = last_index;
             int d = 0;
             for (int c = 0; c < 4; ++c) {
                 sums[n][c] += colour[c];
