@@ -88,6 +88,7 @@ protected:
 
 int main(int argc, char** argv) {
     const double started = processStartMs();
+    const double mainEntered = nowSinceBootMs();
     // A store of its own, as a later start (splash, then the main layout).
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     preferences.close();
 
     embedding::Application application(argc, argv);
+    const double applicationMade = nowSinceBootMs();
     FirstFrames frames;
     application.installEventFilter(&frames);
 
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
     if (status != 0 || !frames.splashPainted) {
         return status ? status : 3;
     }
+    std::printf("main_entered_ms %.1f\n", mainEntered - started);
+    std::printf("application_made_ms %.1f\n", applicationMade - started);
     std::printf("first_splash_frame_ms %.1f\n", *frames.splashPainted - started);
     std::printf("resident_main_layout_mb %.1f\n", double(*frames.mainResidentKb) / 1024.0);
     delete view;
