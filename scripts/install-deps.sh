@@ -4,6 +4,9 @@
 set -euo pipefail
 
 # e2fsprogs: chattr, with which the tests make a folder that refuses even root.
+# The host: desktop-file-utils and libglib2.0-bin (gio) check and start desktop entries;
+# xdg-utils opens folders; xvfb, xdotool, openbox, x11-utils and imagemagick run, drive
+# and photograph the real window on an X server of its own.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
@@ -12,6 +15,7 @@ packages=(
   qt6-image-formats-plugins libheif-dev
   python3 clang-16 libclang-rt-16-dev
   e2fsprogs
+  desktop-file-utils libglib2.0-bin xdg-utils xvfb xdotool openbox x11-utils imagemagick
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
