@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +165,19 @@ CompressionHandler::~CompressionHandler() {
 }
 
 void CompressionHandler::handle(const embedding::MethodCall& call, embedding::MethodResponder responder) {
-    m_pool.start([call, responder]() { responder.reply(compressImage(call)); });
+    m_pool.start([call, responder]() {
+        lowerThisThreadsPriority();
+        responder.reply(compressImage(call));
+    });
+}
+
+void CompressionHandler::lowerThisThreadsPriority() {
+    // Below the main thread, so that the window stays responsive while encoders keep every
+    // processor busy; the threads an encoder starts from here inherit it.
+    thread_local const bool lowered = [] {
+        return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness) == 0;
+    }();
+    (void)lowered;
 }
 
 embedding::MethodReply CompressionHandler::compressImage(const embedding::MethodCall& call) {

@@ -19,6 +19,8 @@ public:
     static constexpr std::string_view kFailureReport = R"({"total": 1, "success": 0, "failed": 1, "files": []})";
     /// Enough threads for App's five files at once.
     static constexpr int kMinimumThreads = 5;
+    /// The scheduling niceness of the work (the main thread keeps 0).
+    static constexpr int kWorkerNiceness = 10;
 
     struct Target {
         ImageKind kind;
@@ -49,6 +51,8 @@ public:
     int maxThreadCount() const { return m_pool.maxThreadCount(); }
 
 private:
+    static void lowerThisThreadsPriority();
+
     QThreadPool m_pool;
 };
 

@@ -167,6 +167,10 @@ std::optional<QByteArray> encodeWithHeif(const QImage& source, heif_compression_
     }
     HeifPtr<heif_encoder> encoder(rawEncoder);
     heif_encoder_set_lossy_quality(encoder.get(), static_cast<int>(std::lround(quality * 100.0)));
+    if (format == heif_compression_HEVC) {
+        // libheif picks x265's "slow"; "medium" takes half the time for a few per cent more.
+        heif_encoder_set_parameter_string(encoder.get(), "preset", "medium");
+    }
     if (heif_context_encode_image(context.get(), rawImage, encoder.get(), nullptr, nullptr).code != heif_error_Ok) {
         return std::nullopt;
     }
