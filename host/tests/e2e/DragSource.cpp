@@ -1,10 +1,12 @@
 // drag-source PATH...: a small window that starts a drag of the given files or folders as
 // URLs when a mouse button goes down on it, so that a test can drop them onto another
-// program through XDND with real input events. Prints "dropped" or "cancelled" and ends.
+// program through XDND with real input events. Prints "ready", then "dropped" or
+// "cancelled", and ends 15 s after the drop.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -26,13 +28,14 @@ protected:
             return;
         }
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setUrls(m_urls);
-        drag->setMimeData(data);
+        auto* mime = new QMimeData;
+        mime->setUrls(m_urls);
+        drag->setMimeData(mime);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
         std::printf("%s\n", action == Qt::IgnoreAction ? "cancelled" : "dropped");
         std::fflush(stdout);
-        QApplication::quit();
+        // The target asks for the data after the drop: stay to serve it.
+        QTimer::singleShot(15000, qApp, &QApplication::quit);
     }
 
 private:
