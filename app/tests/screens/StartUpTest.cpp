@@ -122,6 +122,21 @@ private slots:
                                               "updater"}));
     }
 
+    // A view made without an entry finds it by name in libApp.so, as a host that does not
+    // link App would.
+    void aViewWithoutEntryLoadsItFromTheLibrary() {
+        ScreenTestScope scope;
+        ServiceLog services;
+        StartUpServicesOverride override(services.services());
+        embedding::AppView view(nullptr);
+        scope.registerPlugins(view.pluginRegistry());
+        QSignalSpy started(&view, &embedding::AppView::started);
+        QSignalSpy failed(&view, &embedding::AppView::startFailed);
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QTRY_VERIFY(AppRuntime::of(view) && AppRuntime::of(view)->isStarted());
+    }
+
     void theWindowOptionsAreAppliedInOrderThenShownAndFocused() {
         ScreenTestScope scope;
         scope.windowManager->fullScreen = true;

@@ -115,7 +115,15 @@ QCoro::Task<bool> QtWindowManager::isMinimized() {
 
 QCoro::Task<void> QtWindowManager::restore() {
     QWidget& w = window();
-    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    const Qt::WindowStates others = w.windowState() & ~Qt::WindowMinimized;
+    // An iconified X11 window comes back only when it is mapped again: clearing the state
+    // flag alone leaves it in the task bar.
+    if (others == Qt::WindowNoState) {
+        w.showNormal();
+    } else {
+        w.setWindowState(others);
+        w.show();
+    }
     co_await nextTurn(QCoreApplication::instance());
 }
 
