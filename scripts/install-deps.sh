@@ -6,6 +6,8 @@ set -euo pipefail
 # e2fsprogs: chattr, with which the tests make a folder that refuses even root.
 # fonts-inter: the text face of the screens; xvfb, openbox, xdotool: window states under a
 # real X server and window manager.
+# The host: desktop-file-utils and libglib2.0-bin (gio) check and start desktop entries;
+# xdg-utils opens folders; x11-utils and imagemagick find and photograph the real window.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
@@ -15,6 +17,7 @@ packages=(
   fonts-inter xvfb xauth openbox xdotool
   python3 clang-16 libclang-rt-16-dev
   e2fsprogs
+  desktop-file-utils libglib2.0-bin xdg-utils x11-utils imagemagick
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
