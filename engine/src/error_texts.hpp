@@ -23,11 +23,15 @@ inline constexpr std::string_view kCannotOpen = "Cannot open file: {}";
 inline constexpr std::string_view kCannotRead = "Cannot read file: {}";
 inline constexpr std::string_view kDecodeFailed = "Format error decoding image: {}";
 inline constexpr std::string_view kAtomicWriteFailed = "Atomic write failed: {}";
+inline constexpr std::string_view kOutputReplaced = "the output was replaced by another file while it was written";
+inline constexpr std::string_view kOutputCollision = "Output {} is already the output of {}";
+inline constexpr std::string_view kNotRegularFile = "Not a regular file";
 inline constexpr std::string_view kOutputIsInput = "Output would overwrite an input file: {}";
 inline constexpr std::string_view kUnexpectedFailure = "Unexpected failure: {}";
 
 // The report cannot reach standard output (the reader has gone away).
 inline constexpr std::string_view kReportWriteFailedLine = "Failed to write result: {}";
+inline constexpr std::string_view kHelpWriteFailedLine = "Failed to write help: {}";
 
 // Command-line errors: "error: " and the message, a blank line, the usage, a blank line,
 // the hint.
