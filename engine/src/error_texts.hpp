@@ -72,6 +72,7 @@ inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: n
 inline constexpr std::string_view kWebpConfigInvalid = "WebP encoding failed: invalid configuration";
 inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with error code {}";
 inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
+inline constexpr std::string_view kJpegTooManyScans = "JPEG has more than {} scans";
 inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
 inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
 inline constexpr std::string_view kAvifUnavailable = "AVIF support could not be loaded: {}";
