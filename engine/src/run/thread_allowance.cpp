@@ -1,5 +1,6 @@
 #include "run/thread_allowance.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
@@ -51,12 +52,16 @@ std::size_t threads_available(std::size_t wanted) {
     return started.size();
 }
 
-ThreadAllowance::ThreadAllowance() {
-    const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    m_workers = 1 + threads_available(processors - 1);
-    m_control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, m_workers);
+std::size_t limit_workers_to_available_threads() {
+    static const std::size_t workers = [] {
+        const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+        const std::size_t count = 1 + threads_available(processors - 1);
+        // Kept for the life of the process on purpose (see the header).
+        static auto* const control = new tbb::global_control(tbb::global_control::max_allowed_parallelism, count);
+        (void)control;
+        return count;
+    }();
+    return workers;
 }
-
-ThreadAllowance::~ThreadAllowance() = default;
 
 }  // namespace engine

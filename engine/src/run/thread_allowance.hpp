@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-
-#include <tbb/global_control.h>
 
 namespace engine {
 
@@ -12,20 +9,11 @@ namespace engine {
 /// thread limit, a failing thread library or an address-space cap all show here.
 std::size_t threads_available(std::size_t wanted);
 
-/// Caps the worker pool, for its lifetime, at the calling thread plus the workers that
-/// could be started: the pool's own worker threads end the process when they cannot
-/// start theirs, so it must not try for more than there are.
-class ThreadAllowance {
-public:
-    ThreadAllowance();
-    ~ThreadAllowance();
-    ThreadAllowance(const ThreadAllowance&) = delete;
-    ThreadAllowance& operator=(const ThreadAllowance&) = delete;
-    std::size_t workers() const { return m_workers; }
-
-private:
-    std::size_t m_workers;
-    std::unique_ptr<tbb::global_control> m_control;
-};
+/// Caps the worker pool, for the rest of the process, at the calling thread plus the
+/// workers that could be started, and returns that number. The pool's own threads end
+/// the process when they cannot start theirs, so it must not try for more than there
+/// are; the cap is never lifted, since lifting it makes the pool start threads again.
+/// Later calls return the first answer.
+std::size_t limit_workers_to_available_threads();
 
 }  // namespace engine
