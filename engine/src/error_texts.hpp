@@ -66,6 +66,8 @@ inline constexpr std::string_view kDecodeLimitExceeded =
     "Image of {}x{} pixels needs more than the 512 MiB decoding limit";
 inline constexpr std::string_view kImageEmpty = "Image has no pixels";
 inline constexpr std::string_view kWebpDecodeFailed = "WebP decoding failed: {}";
+inline constexpr std::string_view kAvifSizeMismatch =
+    "AVIF frame of {}x{} pixels (or its bit depth) does not match the declared {}x{}";
 inline constexpr std::string_view kAvifDecodeFailed = "AVIF decoding failed: {}";
 inline constexpr std::string_view kJpegEncodeFailed = "JPEG encoding failed: {}";
 inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: no rows were accepted";

@@ -297,3 +297,29 @@ INSTANTIATE_TEST_SUITE_P(Table, NameAtTheLimit, testing::Values(250, 251, 255));
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// The decoding libraries' own log lines name no file and break the one form of the
+// standard-error lines.
+TEST(LibraryChatter, OnlyTheEnginesOwnLinesReachStandardError) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    const Bytes avif = avif_bytes(gradient(64, 64, PixelLayout::Rgb8), {.depth = 8, .quantizer = 20});
+    // Damage spread over the coded frame, at several strengths.
+    for (int k = 0; k < 12; ++k) {
+        Bytes damaged = avif;
+        for (std::size_t i = damaged.size() / 2 + k; i < damaged.size(); i += 7 + k) damaged[i] ^= static_cast<std::uint8_t>(0x55 + k);
+        write_file(dir / "in" / ("d" + std::to_string(k) + ".avif"), damaged);
+    }
+    Bytes cut = avif;
+    cut.resize(cut.size() - 20);
+    write_file(dir / "in" / "cut.avif", cut);
+    const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / "out", "-f", "png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& line : run.err_lines()) EXPECT_TRUE(line.starts_with("Error processing " + (dir / "in").native())) << line;
+}
+
+}  // namespace
+}  // namespace engine::test

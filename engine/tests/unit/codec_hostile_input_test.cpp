@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -251,4 +252,31 @@ TEST(JpegScans, ManyScansAreRefusedAndOrdinaryProgressionsDecode) {
     const auto many = decode_bytes(with_repeated_last_scan(ordinary, 600), "a.jpg");
     ASSERT_FALSE(many);
     EXPECT_EQ(many.error().message, "Format error decoding image: JPEG has more than 500 scans");
+}
+
+namespace {
+
+/// The AVIF with its `ispe` box claiming another size than its AV1 frame has.
+Bytes avif_declaring(Bytes avif, std::uint32_t width, std::uint32_t height) {
+    const char tag[] = {'i', 's', 'p', 'e'};
+    const auto at = std::search(avif.begin(), avif.end(), tag, tag + 4);
+    EXPECT_NE(at, avif.end());
+    const std::size_t i = static_cast<std::size_t>(at - avif.begin()) + 8;  // after the tag, version and flags
+    for (int k = 0; k < 4; ++k) {
+        avif.at(i + k) = static_cast<std::uint8_t>(width >> (24 - 8 * k));
+        avif.at(i + 4 + k) = static_cast<std::uint8_t>(height >> (24 - 8 * k));
+    }
+    return avif;
+}
+
+}  // namespace
+
+TEST(AvifDeclaredSize, AFrameLargerThanDeclaredIsRefused) {
+    const Bytes avif = avif_bytes(gradient(64, 48, PixelLayout::Rgb8));
+    ASSERT_TRUE(decode_bytes(avif, "a.avif"));
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 1}, {32, 24}, {64, 47}}) {
+        const auto decoded = decode_bytes(avif_declaring(avif, w, h), "a.avif");
+        ASSERT_FALSE(decoded) << w << "x" << h << " passed as " << decoded->width << "x" << decoded->height;
+        EXPECT_TRUE(decoded.error().message.starts_with("Format error decoding image: ")) << decoded.error().message;
+    }
 }
