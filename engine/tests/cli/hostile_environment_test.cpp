@@ -87,21 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const fs::path&, const fs::path& at) { write_file(at, random_bytes(10, 2)); }}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST(RacingEngines, EachPublishesItsOwnWholeFileAndReportsIt) {
+TEST(RacingEngines, EachPublishesItsOwnWholeFilesAndReportsThem) {
     constexpr int kEngines = 4;
-    constexpr int kRounds = 12;
+    constexpr int kFiles = 24;
+    constexpr int kRounds = 4;
     TempDir dir;
-    // Different pictures, so that every run's output can be told apart.
-    std::vector<Bytes> alone;
+    // Every engine writes the same names, from different pictures, so that every run's
+    // outputs can be told apart.
+    std::vector<std::vector<Bytes>> alone(kEngines);
     for (int e = 0; e < kEngines; ++e) {
         const fs::path in = dir / ("in" + std::to_string(e));
         fs::create_directories(in);
-        write_file(in / "a.png", png_bytes(solid(48 + 8 * e, 40, PixelLayout::Rgb8, {static_cast<std::uint8_t>(60 * e), 90, 20, 255})));
-        const EngineRun run = run_engine({"compress", "-i", in, "-o", dir / ("alone" + std::to_string(e)), "-f", "webp"});
+        for (int f = 0; f < kFiles; ++f)
+            write_file(in / ("n" + std::to_string(f) + ".png"),
+                       png_bytes(solid(48 + 8 * e, 40 + f, PixelLayout::Rgb8, {static_cast<std::uint8_t>(60 * e), 90, 20, 255})));
+        const fs::path out = dir / ("alone" + std::to_string(e));
+        const EngineRun run = run_engine({"compress", "-i", in, "-o", out, "-f", "webp"});
         ASSERT_EQ(run.status, 0) << run.err;
-        alone.push_back(read_file(dir / ("alone" + std::to_string(e)) / "a.webp"));
+        for (int f = 0; f < kFiles; ++f) alone[e].push_back(read_file(out / ("n" + std::to_string(f) + ".webp")));
     }
-    ASSERT_EQ(std::set<Bytes>(alone.begin(), alone.end()).size(), std::size_t{kEngines});
 
     for (int round = 0; round < kRounds; ++round) {
         const fs::path out = dir / ("out" + std::to_string(round));
@@ -113,12 +117,20 @@ TEST(RacingEngines, EachPublishesItsOwnWholeFileAndReportsIt) {
         for (int e = 0; e < kEngines; ++e) {
             const EngineRun run = runs[e].get();
             ASSERT_EQ(run.status, 0) << run.err;
-            ASSERT_EQ(run.report()["success"], 1) << "round " << round << ": " << run.err;
-            EXPECT_EQ(run.report()["files"][0]["compressed_bytes"], alone[e].size()) << "round " << round;
+            const auto report = run.report();
+            ASSERT_EQ(report["success"], kFiles) << "round " << round << ": " << run.err;
+            for (const auto& entry : report["files"]) {
+                const std::string name = entry["file"];
+                const int f = std::stoi(name.substr(1));
+                EXPECT_EQ(entry["compressed_bytes"], alone[e][f].size()) << "round " << round << " " << name;
+            }
         }
-        EXPECT_EQ(files_below(out), std::vector<std::string>{"a.webp"});
-        const Bytes left = read_file(out / "a.webp");
-        EXPECT_NE(std::find(alone.begin(), alone.end(), left), alone.end()) << "round " << round;
+        EXPECT_EQ(files_below(out).size(), std::size_t{kFiles});
+        for (int f = 0; f < kFiles; ++f) {
+            const Bytes left = read_file(out / ("n" + std::to_string(f) + ".webp"));
+            const bool whole = std::any_of(alone.begin(), alone.end(), [&](const auto& files) { return files[f] == left; });
+            EXPECT_TRUE(whole) << "round " << round << " file " << f;
+        }
     }
 }
 
