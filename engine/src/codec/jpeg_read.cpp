@@ -34,8 +34,11 @@ void limit_scans(j_common_ptr object) {
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(object);
     if (cinfo->input_scan_number <= kMaxScans) return;
     auto* manager = reinterpret_cast<jpeg::ErrorManager*>(object->err);
-    const std::string text = texts::fill(texts::kJpegTooManyScans, std::to_string(kMaxScans));
-    std::snprintf(manager->message, sizeof manager->message, "%s", text.c_str());
+    // Nothing here may own memory: the jump skips destructors.
+    const std::string_view pattern = texts::kJpegTooManyScans;
+    const std::size_t hole = pattern.find("{}");
+    std::snprintf(manager->message, sizeof manager->message, "%.*s%d%.*s", static_cast<int>(hole), pattern.data(),
+                  kMaxScans, static_cast<int>(pattern.size() - hole - 2), pattern.data() + hole + 2);
     std::longjmp(manager->jump, 1);
 }
 
