@@ -18,5 +18,11 @@ cmake --build build/fuzz -j4
 fuzz_dir="${TMPDIR:-/tmp}/sablefin-png-fuzz"
 mkdir -p "$fuzz_dir/corpus" "$fuzz_dir/artifacts"
 build/fuzz/bin/png_fuzz_seeds "$fuzz_dir/seeds"
+fuzz_status=0
 build/fuzz/bin/png_fuzz -max_total_time=60 -max_len=8192 -rss_limit_mb=2048 -timeout=30 \
-  -artifact_prefix="$fuzz_dir/artifacts/" "$fuzz_dir/corpus" "$fuzz_dir/seeds"
+  -artifact_prefix="$fuzz_dir/artifacts/" "$fuzz_dir/corpus" "$fuzz_dir/seeds" || fuzz_status=$?
+# Whatever broke the target is kept as a regression input, replayed by the unit suite.
+for artifact in "$fuzz_dir"/artifacts/*; do
+  [ -f "$artifact" ] && cp "$artifact" engine/tests/fuzz/crashers/
+done
+exit "$fuzz_status"

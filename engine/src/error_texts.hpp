@@ -23,11 +23,15 @@ inline constexpr std::string_view kCannotOpen = "Cannot open file: {}";
 inline constexpr std::string_view kCannotRead = "Cannot read file: {}";
 inline constexpr std::string_view kDecodeFailed = "Format error decoding image: {}";
 inline constexpr std::string_view kAtomicWriteFailed = "Atomic write failed: {}";
+inline constexpr std::string_view kOutputReplaced = "the output was replaced by another file while it was written";
+inline constexpr std::string_view kOutputCollision = "Output {} is already the output of {}";
+inline constexpr std::string_view kNotRegularFile = "Not a regular file";
 inline constexpr std::string_view kOutputIsInput = "Output would overwrite an input file: {}";
 inline constexpr std::string_view kUnexpectedFailure = "Unexpected failure: {}";
 
 // The report cannot reach standard output (the reader has gone away).
 inline constexpr std::string_view kReportWriteFailedLine = "Failed to write result: {}";
+inline constexpr std::string_view kHelpWriteFailedLine = "Failed to write help: {}";
 
 // Command-line errors: "error: " and the message, a blank line, the usage, a blank line,
 // the hint.
@@ -62,12 +66,15 @@ inline constexpr std::string_view kDecodeLimitExceeded =
     "Image of {}x{} pixels needs more than the 512 MiB decoding limit";
 inline constexpr std::string_view kImageEmpty = "Image has no pixels";
 inline constexpr std::string_view kWebpDecodeFailed = "WebP decoding failed: {}";
+inline constexpr std::string_view kAvifSizeMismatch =
+    "AVIF frame of {}x{} pixels (or its bit depth) does not match the declared {}x{}";
 inline constexpr std::string_view kAvifDecodeFailed = "AVIF decoding failed: {}";
 inline constexpr std::string_view kJpegEncodeFailed = "JPEG encoding failed: {}";
 inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: no rows were accepted";
 inline constexpr std::string_view kWebpConfigInvalid = "WebP encoding failed: invalid configuration";
 inline constexpr std::string_view kWebpEncodeFailed = "WebP encoding failed with error code {}";
 inline constexpr std::string_view kWebpEncodeRefused = "WebP encoding failed: {}";
+inline constexpr std::string_view kJpegTooManyScans = "JPEG has more than {} scans";
 inline constexpr std::string_view kJpegRowsMissing = "JPEG data ended before the last row";
 inline constexpr std::string_view kAvifEncodeFailed = "AVIF encoding failed: {}";
 inline constexpr std::string_view kAvifUnavailable = "AVIF support could not be loaded: {}";

@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "codec/avif_library.hpp"
+#include "codec/decode.hpp"
 #include "codec/decoders.hpp"
 #include "codec/limits.hpp"
 #include "codec/orientation.hpp"
@@ -50,9 +53,21 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     // Checked from the container's size before the AV1 payload is decoded.
     if (auto ok = check_decode_limit(header->width, header->height, channel_count(layout) * bytes_per_sample(layout)); !ok)
         return std::unexpected(ok.error());
+    // The container's size may lie: the AV1 decoder is held to the declared number of
+    // pixels (which passed the limit), so a larger frame is refused before it is
+    // decoded, and the frame it gives must have the declared size and depth.
+    const std::uint32_t declared_width = header->width, declared_height = header->height;
+    const std::uint32_t declared_depth = header->depth;
+    decoder->imageSizeLimit = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{declared_width} * declared_height, UINT32_MAX));
     if (avifResult r = lib.decoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     const avifImage* frame = decoder->image;
+    if (frame->width != declared_width || frame->height != declared_height || frame->depth != declared_depth)
+        return fail(texts::fill(texts::kDecodeFailed,
+                                texts::fill(texts::kAvifSizeMismatch, std::to_string(frame->width),
+                                            std::to_string(frame->height), std::to_string(declared_width),
+                                            std::to_string(declared_height))));
     auto image = allocate_image(frame->width, frame->height, layout);
     if (!image) return std::unexpected(image.error());
     avifRGBImage rgb;

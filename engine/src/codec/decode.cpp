@@ -1,7 +1,10 @@
 #include "codec/decode.hpp"
 
 #include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,8 +19,18 @@ namespace engine {
 
 namespace {
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -26,56 +39,53 @@ std::unexpected<Error> map_open_error(int error) { return fail(texts::fill(texts
 std::unexpected<Error> map_read_error(int error) { return fail(texts::fill(texts::kCannotRead, system_text(error))); }
 std::unexpected<Error> map_decode_error(std::string_view detail) { return fail(texts::fill(texts::kDecodeFailed, detail)); }
 
-// The whole file from where the sniffing began; the decoders work from memory.
-Result<std::vector<std::uint8_t>> read_all(std::FILE* file) {
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        data.insert(data.end(), chunk, chunk + got);
-        if (got < sizeof chunk) break;
+/// The file's bytes, at most `size` of them (the size seen at open: a file that grows, or
+/// a device that never ends, is not read without end).
+Result<std::vector<std::uint8_t>> read_file(int fd, std::size_t size) {
+    std::vector<std::uint8_t> data(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, data.data() + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return map_read_error(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    if (std::ferror(file)) return map_decode_error(system_text(errno ? errno : EIO));
+    data.resize(done);
     return data;
 }
 
-Result<DecodedImage> decode_file(std::FILE* file, const std::filesystem::path& path) {
-    std::uint8_t head[kSniffBytes];
-    errno = 0;
-    const long start = std::ftell(file);
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    if (std::ferror(file) || start < 0) return map_read_error(errno ? errno : EIO);
-    if (std::fseek(file, start, SEEK_SET) != 0) return map_read_error(errno ? errno : EIO);
-
-    ImageFormat format = sniff_format({head, got});
+Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, const std::filesystem::path& path) {
+    ImageFormat format = sniff_format(data.first(std::min(data.size(), kSniffBytes)));
     if (format == ImageFormat::Unknown) format = format_from_extension(path);
     switch (format) {
-    case ImageFormat::Png:
-    case ImageFormat::Jpeg:
-    case ImageFormat::Webp:
-    case ImageFormat::Avif: break;
+    case ImageFormat::Png: return decode_png(data);
+    case ImageFormat::Jpeg: return decode_jpeg(data);
+    case ImageFormat::Webp: return decode_webp(data);
+    case ImageFormat::Avif: return decode_avif(data);
     case ImageFormat::Unknown: return map_decode_error(texts::kUnknownImageFormat);
     default: return map_decode_error(texts::fill(texts::kImageFormatNotSupported, format_name(format)));
-    }
-
-    auto data = read_all(file);
-    if (!data) return std::unexpected(data.error());
-    switch (format) {
-    case ImageFormat::Png: return decode_png(*data);
-    case ImageFormat::Jpeg: return decode_jpeg(*data);
-    case ImageFormat::Webp: return decode_webp(*data);
-    default: return decode_avif(*data);
     }
 }
 
 }  // namespace
 
 Result<DecodedImage> decode_image(const std::filesystem::path& path) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return map_open_error(errno ? errno : ENOENT);
+    // Without blocking: a FIFO put in a file's place would wait for a writer for ever.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) return map_open_error(errno);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return map_read_error(errno);
+    if (S_ISDIR(st.st_mode)) return map_read_error(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(texts::fill(texts::kCannotOpen, texts::kNotRegularFile));
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return map_read_error(errno);
     try {
-        return decode_file(file.get(), path);
+        auto data = read_file(file.get(), static_cast<std::size_t>(st.st_size));
+        if (!data) return std::unexpected(data.error());
+        return decode_bytes(*data, path);
     } catch (const std::bad_alloc&) {
         return map_decode_error(system_text(ENOMEM));
     }

@@ -12,13 +12,29 @@ namespace {
     std::longjmp(manager->jump, 1);
 }
 
+/// Warnings that say the entropy-coded data is damaged: the library goes on and fills
+/// what it could not read with grey. Extraneous bytes before a marker are not among them:
+/// the library skips them and the picture comes out whole.
+bool is_corrupt_data(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION: return true;
+    default: return false;
+    }
+}
+
 void keep_quiet(j_common_ptr object, int level) {
-    // A decoder that runs out of data pads the image with grey and only warns; we treat
-    // it as damaged data instead of passing on a half-grey picture.
-    if (level < 0 && object->err->msg_code == JWRN_JPEG_EOF) {
+    // A damaged file must not pass on a partly grey picture: the first corrupt-data
+    // warning fails the decode, with its text.
+    if (level < 0 && is_corrupt_data(object->err->msg_code)) {
         auto* manager = reinterpret_cast<ErrorManager*>(object->err);
-        if (!manager->premature_end) object->err->format_message(object, manager->message);
-        manager->premature_end = true;
+        if (!manager->corrupt_data) object->err->format_message(object, manager->message);
+        manager->corrupt_data = true;
     }
 }
 

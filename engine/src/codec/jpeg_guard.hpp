@@ -17,11 +17,12 @@ struct ErrorManager {
     jpeg_error_mgr base{};
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
-    bool premature_end = false;  ///< the data ran out before the image did (decoding)
+    bool corrupt_data = false;  ///< a corrupt-data warning was raised (decoding)
 };
 
 /// Installs the manager in the object's `err`: fatal errors become a longjmp carrying the
-/// library's text, warnings and trace messages are neither printed nor counted.
+/// library's text; warnings and trace messages are not printed, and the first warning
+/// about corrupt data is kept (text and flag) for the decoder to fail on.
 void install(ErrorManager& manager, jpeg_common_struct* object);
 
 /// Runs `body`; false when the library raised a fatal error inside it.

@@ -1,4 +1,7 @@
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codec/decoders.hpp"
@@ -23,9 +26,26 @@ int orientation_of(j_decompress_ptr cinfo) {
     return 1;
 }
 
+// Each scan is a pass over the whole image: a small file of many empty scans would cost
+// minutes. Real encoders write a dozen or so.
+constexpr int kMaxScans = 500;
+
+void limit_scans(j_common_ptr object) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(object);
+    if (cinfo->input_scan_number <= kMaxScans) return;
+    auto* manager = reinterpret_cast<jpeg::ErrorManager*>(object->err);
+    // Nothing here may own memory: the jump skips destructors.
+    const std::string_view pattern = texts::kJpegTooManyScans;
+    const std::size_t hole = pattern.find("{}");
+    std::snprintf(manager->message, sizeof manager->message, "%.*s%d%.*s", static_cast<int>(hole), pattern.data(),
+                  kMaxScans, static_cast<int>(pattern.size() - hole - 2), pattern.data() + hole + 2);
+    std::longjmp(manager->jump, 1);
+}
+
 struct Decompress {
     jpeg_decompress_struct cinfo{};
     jpeg::ErrorManager errors;
+    jpeg_progress_mgr progress{};
     bool created = false;
     ~Decompress() {
         if (created) jpeg_destroy_decompress(&cinfo);
@@ -43,6 +63,8 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data) {
     const bool header_ok = jpeg::guarded(d.errors, [&] {
         jpeg_create_decompress(cinfo);
         d.created = true;
+        d.progress.progress_monitor = limit_scans;
+        cinfo->progress = &d.progress;
         jpeg_save_markers(cinfo, kApp1, 0xFFFF);
         jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
         jpeg_read_header(cinfo, TRUE);
@@ -84,10 +106,10 @@ Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data) {
                 out[x * 3 + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
             }
         }
-        if (!d.errors.premature_end && cinfo->output_scanline == cinfo->output_height) jpeg_finish_decompress(cinfo);
+        if (!d.errors.corrupt_data && cinfo->output_scanline == cinfo->output_height) jpeg_finish_decompress(cinfo);
     });
     if (!body_ok) return jpeg_failure(d.errors.message);
-    if (d.errors.premature_end) return jpeg_failure(d.errors.message);
+    if (d.errors.corrupt_data) return jpeg_failure(d.errors.message);
     if (cinfo->output_scanline != cinfo->output_height) return jpeg_failure(texts::kJpegRowsMissing.data());
 
     return apply_orientation(std::move(*image), orientation);

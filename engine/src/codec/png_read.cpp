@@ -1,6 +1,9 @@
 #include <spng.h>
 
+#include <algorithm>
+#include <libdeflate.h>
 #include <memory>
+#include <string>
 
 #include "codec/decoders.hpp"
 #include "codec/exif.hpp"
@@ -50,6 +53,35 @@ Target target_for(const spng_ihdr& ihdr, bool has_trns) {
     }
 }
 
+std::uint32_t read_be32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+/// A checksum error in a critical chunk (IHDR, PLTE, IDAT, IEND) damages the image: the
+/// reader may stop before an IDAT's checksum once it has its pixels, so every critical
+/// chunk is checked here first. Ancillary chunks are the reader's to skip; a broken
+/// structure is left for the reader to report.
+Result<void> check_critical_crcs(std::span<const std::uint8_t> data) {
+    constexpr std::size_t kSignature = 8;
+    std::size_t at = kSignature;
+    while (at + 12 <= data.size()) {
+        const std::uint32_t length = read_be32(&data[at]);
+        if (length > data.size() - at - 12) break;
+        const std::uint8_t* type = &data[at + 4];
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical) {
+            const std::uint32_t stored = read_be32(type + 4 + length);
+            if (libdeflate_crc32(0, type, 4 + std::size_t{length}) != stored) {
+                const std::string name(reinterpret_cast<const char*>(type), 4);
+                return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kPngBadCrc, name)));
+            }
+        }
+        if (std::equal(type, type + 4, "IEND")) break;
+        at += 12 + std::size_t{length};
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
@@ -60,6 +92,7 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> data) {
 
     spng_ihdr ihdr{};
     if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return spng_failure(rc);
+    if (auto crcs = check_critical_crcs(data); !crcs) return std::unexpected(crcs.error());
     // Refuse a huge header before reading further chunks; tRNS can only widen the layout.
     const PixelLayout plain = target_for(ihdr, false).layout;
     if (auto ok = check_decode_limit(ihdr.width, ihdr.height, channel_count(plain) * bytes_per_sample(plain)); !ok)

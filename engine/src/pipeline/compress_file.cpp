@@ -78,8 +78,9 @@ Result<FileResult> compress_file(const fs::path& input, const fs::path& base, co
 
     std::unique_lock<std::mutex> turn;
     if (guard) turn = guard->lock_output(folder, *name);
-    if (auto written = write_atomic(output_path, encoded->bytes); !written) return std::unexpected(written.error());
-    const auto compressed_bytes = file_size_of(output_path);
+    // The size of the file this call published, not of whatever another engine may have
+    // put at the name since.
+    const auto compressed_bytes = write_atomic(output_path, encoded->bytes);
     if (!compressed_bytes) return std::unexpected(compressed_bytes.error());
 
     return make_file_result(report_file_text(output_path, args.output), *original_bytes, *compressed_bytes,

@@ -1,5 +1,7 @@
 #include "pipeline/names.hpp"
 
+#include <cstdint>
+
 #include "pipeline/path_parts.hpp"
 #include "report/lossy_utf8.hpp"
 
@@ -63,10 +65,26 @@ fs::path output_folder_for(const fs::path& input, const fs::path& base, const fs
     return fs::path(path_parts::join(output.native(), *relative));
 }
 
+std::string temporary_name_for(std::string_view name) {
+    constexpr std::size_t kNameMax = 255;  // bytes in one name on Linux file systems
+    constexpr std::size_t kDecoration = 5;  // "." and ".tmp"
+    if (name.size() + kDecoration <= kNameMax) return "." + std::string(name) + ".tmp";
+    // Too long for the usual form: a cut-down name with a hash of the whole one, so that
+    // two long names sharing their beginning keep apart.
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    for (int i = 0; i < 16; ++i) hex[i] = "0123456789abcdef"[(hash >> (60 - 4 * i)) & 15];
+    hex[16] = 0;
+    std::size_t keep = kNameMax - kDecoration - 1 - 16;
+    // Cut at a character boundary, not inside a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + std::string(name.substr(0, keep)) + "~" + hex + ".tmp";
+}
+
 fs::path temporary_path_for(const fs::path& target) {
     const std::string_view native = target.native();
-    const std::string name(path_parts::file_name(native).value_or(""));
-    const std::string hidden = "." + name + ".tmp";
+    const std::string hidden = temporary_name_for(path_parts::file_name(native).value_or(""));
     const auto folder = path_parts::parent(native);
     return fs::path(folder ? path_parts::join(*folder, hidden) : hidden);
 }

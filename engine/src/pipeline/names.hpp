@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "types.hpp"
 
@@ -30,7 +31,11 @@ std::optional<std::string> output_name(OutputFormat format, const std::filesyste
 std::filesystem::path output_folder_for(const std::filesystem::path& input, const std::filesystem::path& base,
                                         const std::filesystem::path& output);
 
-/// The hidden ".{name}.tmp" beside a target.
+/// The hidden ".{name}.tmp" for a file name; when that would pass the 255-byte limit of
+/// one name, a shorter hidden name made from the name's start and a hash of all of it.
+std::string temporary_name_for(std::string_view name);
+
+/// The hidden temporary file beside a target (`temporary_name_for` its name).
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
 /// The report's `file` text: the output path relative to the output folder (the whole

@@ -5,7 +5,8 @@
 
 namespace engine {
 
-std::vector<std::filesystem::path> collect_input_files(const std::filesystem::path& input) {
+std::vector<std::filesystem::path> collect_input_files(const std::filesystem::path& input,
+                                                       const std::filesystem::path& output) {
     std::vector<std::filesystem::path> files;
     struct stat status {};
     if (::stat(input.c_str(), &status) != 0) return files;
@@ -13,9 +14,16 @@ std::vector<std::filesystem::path> collect_input_files(const std::filesystem::pa
         if (is_supported_image(input)) files.push_back(input);
         return files;
     }
-    walk_tree(input, [&](const std::filesystem::path& path, const struct stat& entry) {
-        if (S_ISREG(entry.st_mode) && is_supported_image(path)) files.push_back(path);
-    });
+    std::optional<FolderIdentity> skip;
+    struct stat output_status {};
+    if (!output.empty() && ::stat(output.c_str(), &output_status) == 0 && S_ISDIR(output_status.st_mode))
+        skip = FolderIdentity{output_status.st_dev, output_status.st_ino};
+    walk_tree(
+        input,
+        [&](const std::filesystem::path& path, const struct stat& entry) {
+            if (S_ISREG(entry.st_mode) && is_supported_image(path)) files.push_back(path);
+        },
+        skip);
     return files;
 }
 

@@ -2,14 +2,19 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include "error_texts.hpp"
 #include "pipeline/compress_file.hpp"
+#include "pipeline/names.hpp"
 #include "pipeline/output_guard.hpp"
+#include "pipeline/path_parts.hpp"
 #include "report/lossy_utf8.hpp"
 #include "run/standard_streams.hpp"
+#include "run/thread_allowance.hpp"
 
 namespace engine {
 
@@ -30,13 +35,41 @@ Result<FileResult> compress_one(const std::filesystem::path& file, const std::fi
 
 }  // namespace
 
+std::vector<std::optional<std::size_t>> find_output_collisions(const std::vector<std::filesystem::path>& files,
+                                                              const std::filesystem::path& base,
+                                                              const CompressArgs& args) {
+    std::vector<std::optional<std::size_t>> earlier(files.size());
+    std::unordered_map<std::string, std::size_t> first_by_output;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto name = output_name(args.format, files[i]);
+        if (!name) continue;  // fails on its own
+        const std::string path =
+            path_parts::join(output_folder_for(files[i], base, args.output).native(), *name);
+        const auto [at, added] = first_by_output.try_emplace(path, i);
+        if (!added) earlier[i] = at->second;
+    }
+    return earlier;
+}
+
 std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector<std::filesystem::path>& files,
                                                                const std::filesystem::path& base,
                                                                const CompressArgs& args) {
     std::vector<std::optional<FileResult>> slots(files.size());
     OutputGuard guard(files);
+    // Decided before any work starts, so that which input keeps a shared output does not
+    // depend on which finishes first.
+    const auto earlier = find_output_collisions(files, base, args);
+    limit_workers_to_available_threads();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (earlier[i]) {
+                const auto output = path_parts::join(output_folder_for(files[i], base, args.output).native(),
+                                                     *output_name(args.format, files[i]));
+                write_error_line(texts::fill(texts::kFileFailedLine, display_path(files[i]),
+                                             texts::fill(texts::kOutputCollision, display_path(output),
+                                                         display_path(files[*earlier[i]]))));
+                continue;
+            }
             auto result = compress_one(files[i], base, args, guard);
             if (result) {
                 slots[i] = std::move(*result);

@@ -43,13 +43,21 @@ int run(const CompressArgs& args) {
 }  // namespace
 
 int engine_main(int argc, char** argv) {
+    // A closed standard stream would hand its number to the next file opened, and lines
+    // meant for it would land in an output.
+    open_missing_standard_streams();
+    silence_library_logging();
     // A reader that has gone away must not end the run silently: a failed write is reported.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv, argv + argc);
     ParseOutcome outcome = parse_command_line(build_cli(), arguments);
     if (const auto* exit = std::get_if<ParseExit>(&outcome)) {
         if (exit->stream == ParseExit::Stream::Stdout) {
-            write_stdout(lossy_utf8(exit->text));
+            // Help that did not reach its reader is no success.
+            if (!write_stdout(lossy_utf8(exit->text))) {
+                write_error_line(texts::fill(texts::kHelpWriteFailedLine, system_error_text(errno)));
+                return 1;
+            }
         } else {
             write_stderr(lossy_utf8(exit->text));
         }

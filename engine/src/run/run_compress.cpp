@@ -45,7 +45,7 @@ Result<CompressionResponse> run_compress(const CompressArgs& args) {
     if (output_inside_input(args.input, args.output)) {
         return fail(texts::fill(texts::kOutputInsideInput, display_path(args.output), display_path(args.input)));
     }
-    const std::vector<fs::path> files = collect_input_files(args.input);
+    const std::vector<fs::path> files = collect_input_files(args.input, args.output);
     if (files.empty()) return CompressionResponse{};
     if (auto made = create_dir_all(args.output); !made) return std::unexpected(made.error());
     return make_response(compress_files_parallel(files, base_folder(args.input), args));

@@ -1,6 +1,8 @@
 #include "run/standard_streams.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -42,5 +44,21 @@ bool write_stderr(std::string_view text) {
 }
 
 bool write_stdout(std::string_view text) { return write_all(STDOUT_FILENO, text); }
+
+void open_missing_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free number, which is this one.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+void silence_library_logging() {
+    if (std::FILE* sink = std::fopen("/dev/null", "we")) stderr = sink;
+}
 
 }  // namespace engine

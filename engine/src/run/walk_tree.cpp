@@ -38,7 +38,8 @@ std::optional<std::vector<std::string>> list_folder(const std::string& path) {
 }  // namespace
 
 void walk_tree(const std::filesystem::path& root,
-               const std::function<void(const std::filesystem::path&, const struct stat&)>& visit) {
+               const std::function<void(const std::filesystem::path&, const struct stat&)>& visit,
+               std::optional<FolderIdentity> skip) {
     struct stat root_status {};
     if (::stat(root.c_str(), &root_status) != 0 || !S_ISDIR(root_status.st_mode)) return;
     auto root_names = list_folder(root.native());
@@ -63,6 +64,7 @@ void walk_tree(const std::filesystem::path& root,
             return frame.device == status.st_dev && frame.inode == status.st_ino;
         });
         if (is_ancestor) continue;
+        if (skip && skip->device == status.st_dev && skip->inode == status.st_ino) continue;
         visit(std::filesystem::path(path), status);
         auto names = list_folder(path);
         if (!names) continue;

@@ -1,5 +1,5 @@
-// No input is ever replaced by an output, and two inputs that map to one output never
-// write it at the same time.
+// No input is ever replaced by an output, and of two inputs that map to one output only
+// the first writes it.
 
 #include <gtest/gtest.h>
 
@@ -81,17 +81,15 @@ TEST(OutputSafety, TwoInputsForOneOutputLeaveOneWholeFile) {
         const EngineRun run = run_engine({"compress", "-i", in, "-o", out, "-f", "webp"});
         ASSERT_EQ(run.status, 0) << run.err;
         const auto report = run.report();
-        ASSERT_EQ(report["success"], 2) << run.err;
+        // The first input in the run's order keeps the output; the other fails.
+        ASSERT_EQ(report["success"], 1) << run.err;
+        EXPECT_EQ(report["failed"], 1);
         EXPECT_EQ(report["files"][0]["file"], "a.webp");
-        EXPECT_EQ(report["files"][1]["file"], "a.webp");
         EXPECT_EQ(files_below(out), std::vector<std::string>{"a.webp"});
         const Bytes written = read_file(out / "a.webp");
         EXPECT_TRUE(written == from_png || written == from_jpg) << "round " << round;
-        // Each entry reports the size of the file it wrote itself.
-        for (const auto& entry : report["files"]) {
-            const auto size = entry["compressed_bytes"].get<std::uint64_t>();
-            EXPECT_TRUE(size == from_png.size() || size == from_jpg.size());
-        }
+        // The report tells the size of the file on disk.
+        EXPECT_EQ(report["files"][0]["compressed_bytes"], written.size());
     }
 }
 

@@ -1,64 +1,17 @@
-// libFuzzer target: bytes → read → optimise → read. A file that reads must optimise, and
-// the result must read back to the same pixels (transparent ones up to their colour).
+// libFuzzer target over the PNG reader and optimiser; the property is in png_fuzz_check.hpp.
+// Every crasher it finds is kept in crashers/ and replayed by the unit suite.
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
-#include <vector>
 
-#include <libdeflate.h>
-
-#include "png/optimize.hpp"
-#include "png/read/chunks.hpp"
-#include "png/read/read_png.hpp"
-
-namespace {
-
-bool same_look(const engine::png::PngImage& a, const engine::png::PngImage& b) {
-    if (a.width != b.width || a.height != b.height) return false;
-    for (std::uint32_t y = 0; y < a.height; ++y)
-        for (std::uint32_t x = 0; x < a.width; ++x) {
-            const auto p = engine::png::pixel_rgba16(a, x, y), q = engine::png::pixel_rgba16(b, x, y);
-            if (p[3] != q[3] || (p[3] != 0 && p != q)) return false;
-        }
-    return true;
-}
-
-// Mutations nearly always break a CRC; mending them lets the fuzzer reach what lies
-// behind the CRC check. The raw bytes are read too, for the check itself.
-std::vector<std::uint8_t> with_mended_crcs(std::span<const std::uint8_t> file) {
-    std::vector<std::uint8_t> out(file.begin(), file.end());
-    std::size_t pos = 8;
-    while (pos + 12 <= out.size()) {
-        const std::size_t length = engine::png::read_be32(out.data() + pos);
-        if (length > out.size() - pos - 12) break;
-        const std::uint32_t crc = libdeflate_crc32(0, out.data() + pos + 4, length + 4);
-        for (int i = 0; i < 4; ++i) out[pos + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-        pos += 12 + length;
-    }
-    return out;
-}
-
-void die(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-}  // namespace
+#include "png_fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)engine::png::read_png(std::span<const std::uint8_t>(data, size));
-    const std::vector<std::uint8_t> mended = with_mended_crcs(std::span<const std::uint8_t>(data, size));
-    const std::span<const std::uint8_t> file(mended);
-    auto input = engine::png::read_png(file);
-    if (!input) return 0;
-    auto output = engine::png::optimize_png(file, engine::png::optimize_options());
-    if (!output) die("a readable file failed to optimise");
-    auto again = engine::png::read_png(*output);
-    if (!again) die("the optimiser wrote a file it cannot read");
-    if (*output != std::vector<std::uint8_t>(file.begin(), file.end()) && again->interlaced)
-        die("the optimiser wrote an interlaced file");
-    if (!same_look(*input, *again)) die("the optimiser changed pixels");
+    if (const char* broken = engine::png::fuzz::check(std::span<const std::uint8_t>(data, size))) {
+        std::fprintf(stderr, "%s\n", broken);
+        std::abort();
+    }
     return 0;
 }

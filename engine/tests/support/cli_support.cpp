@@ -48,6 +48,15 @@ EngineRun run_binary(const std::string& binary, const std::vector<std::string>& 
             ::dup2(fd, STDOUT_FILENO);
         }
         ::dup2(err_pipe[1], STDERR_FILENO);
+        for (const std::string& entry : options.environment) ::putenv(const_cast<char*>(entry.c_str()));
+        if (!options.preload.empty()) {
+            ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            // A sanitized binary insists on coming first; the shim only wraps libc calls.
+            std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
+            asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        }
+        for (const int fd : options.closed) ::close(fd);
         if (options.as_user) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*options.as_user) != 0 || ::setuid(*options.as_user) != 0) {
                 _exit(126);

@@ -36,6 +36,13 @@ struct RunOptions {
     std::chrono::seconds timeout{120};
     /// Standard output goes to this file instead of being collected (for example /dev/full).
     std::string stdout_file;
+    /// Set in the program's environment, as NAME=VALUE.
+    std::vector<std::string> environment;
+    /// Loaded before the program's own libraries (a shim of the tests).
+    std::string preload;
+    /// Standard descriptors (0, 1, 2) that the program starts with closed; the stream
+    /// collected for a closed one stays empty.
+    std::vector<int> closed;
 };
 
 /// Runs the binary with the arguments (not including the program name) and collects its

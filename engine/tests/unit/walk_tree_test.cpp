@@ -173,3 +173,32 @@ TEST(Walk, NothingBelowAMissingRootOrAFile) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(CollectInputFiles, SkipsTheOutputFolderReachedThroughALink) {
+    test::TempDir dir;
+    const fs::path in = dir / "in", out = dir / "out";
+    fs::create_directories(in / "sub");
+    fs::create_directories(out / "deep");
+    touch(in / "a.png");
+    touch(in / "sub" / "b.png");
+    touch(out / "a.png");
+    touch(out / "deep" / "c.png");
+    fs::create_directory_symlink(out, in / "sub" / "to_out");
+    // A second spelling of the output folder is the same folder.
+    fs::create_directory_symlink(out, dir / "out_alias");
+
+    for (const fs::path& output : {out, dir / "out_alias", fs::path(out.native() + "/.")}) {
+        auto files = collect_input_files(in, output);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<fs::path>{in / "a.png", in / "sub" / "b.png"})) << output;
+    }
+    // Without the output folder (or with one that does not exist yet) the link is walked.
+    EXPECT_EQ(collect_input_files(in).size(), 4u);
+    EXPECT_EQ(collect_input_files(in, dir / "absent").size(), 4u);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,42 @@
+#!/bin/bash
+# memory-bench.sh: peak memory (maximum resident set) of `engine` on one large, flat,
+# cheap-to-store image per run, to every output format, against the image's decoded size.
+# The goal it watches: a file's peak at most 4 × its decoded size plus a few tens of MB.
+# Settings: SIZE (4000: a SIZE×SIZE grey PNG), FORMATS (png jpeg webp avif), PRESETS
+# (balanced), BUILD (build/default). Prints one row per format and preset.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+SIZE=${SIZE:-4000}
+FORMATS=${FORMATS:-png jpeg webp avif}
+PRESETS=${PRESETS:-balanced}
+BUILD=${BUILD:-$ROOT/build/default}
+ENGINE=$BUILD/bin/engine
+[ -x "$ENGINE" ] || { echo "no engine at $ENGINE: build first" >&2; exit 1; }
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/in"
+
+# A grey gradient with a little texture: small on disk, SIZE² bytes decoded.
+python3 - "$SIZE" "$WORK/in/grey.png" <<'PY'
+import struct, sys, zlib
+n = int(sys.argv[1])
+row = bytes((x * 255 // max(n - 1, 1)) ^ (x & 3) for x in range(n))
+compressor = zlib.compressobj(9)
+data = b''.join(compressor.compress(b'\0' + row) for _ in range(n)) + compressor.flush()
+chunk = lambda t, d: struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+with open(sys.argv[2], 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', n, n, 8, 0, 0, 0, 0))
+            + chunk(b'IDAT', data) + chunk(b'IEND', b''))
+PY
+decoded=$((SIZE * SIZE))
+printf '%-6s %-9s %12s %12s %8s\n' format preset decoded_MB peak_MB ratio
+for preset in $PRESETS; do
+  for format in $FORMATS; do
+    rm -rf "$WORK/out"
+    /usr/bin/time -o "$WORK/peak" -f '%M' "$ENGINE" compress -i "$WORK/in" -o "$WORK/out" -f "$format" -p "$preset" >/dev/null 2>&1
+    peak_kb=$(tail -1 "$WORK/peak")
+    printf '%-6s %-9s %12.1f %12.1f %8.2f\n' "$format" "$preset" "$(echo "$decoded / 1048576" | bc -l)" \
+      "$(echo "$peak_kb / 1024" | bc -l)" "$(echo "$peak_kb * 1024 / $decoded" | bc -l)"
+  done
+done
