@@ -115,6 +115,7 @@ QString buildStyleSheet() {
                  "QLabel[variant=\"tag\"] { background: %3; color: %4; border-radius: 10px; padding: 3px 10px;"
                  " font-size: 11px; font-weight: 500; }\n"
                  "QLabel[variant=\"accentTitle\"] { color: %5; font-size: 18px; font-weight: 600; }\n"
+                 "QLabel[variant=\"dropTitle\"] { color: %6; font-size: 18px; font-weight: 600; }\n"
                  "QLabel[variant=\"statValue\"] { color: %6; font-size: 20px; font-weight: 700; }\n"
                  "QLabel[variant=\"statValueSuccess\"] { color: %7; font-size: 20px; font-weight: 700; }\n"
                  "QLabel[variant=\"tileValue\"] { color: %6; font-size: 18px; font-weight: 700; }\n")
@@ -126,6 +127,7 @@ QString buildStyleSheet() {
                  "QProgressBar#progressBar { background: %1; border: none; border-radius: 2px; }\n"
                  "QProgressBar#progressBar::chunk { background: %2; border-radius: 2px; }\n")
                  .arg(rgba(AppTheme::kPrimary, 0.15), hex(AppTheme::kPrimary));
+    sheet += QStringLiteral("QDialog QScrollArea, QDialog QScrollArea > QWidget > QWidget { background: transparent; }\n");
     // The first-run coach marks.
     sheet += QStringLiteral(
         "QLabel[variant=\"coachHeading\"] { color: white; font-size: 24px; font-weight: 700; background: transparent; }\n"

@@ -147,7 +147,7 @@ void DropZone::restyle() {
     titleFont.setPixelSize(18);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_title->setProperty("variant", m_dragging ? QStringLiteral("accentTitle") : QStringLiteral("titleLarge"));
+    m_title->setProperty("variant", m_dragging ? QStringLiteral("accentTitle") : QStringLiteral("dropTitle"));
     m_title->style()->unpolish(m_title);
     m_title->style()->polish(m_title);
     update();

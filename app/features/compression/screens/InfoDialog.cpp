@@ -12,14 +12,19 @@
 #include <QVBoxLayout>
 
 namespace app {
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kMaxTextHeight = 360;
+
+}  // namespace
 
 InfoDialog::InfoDialog(const Content& content, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("infoDialog"));
     setWindowTitle(content.title);
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumWidth(420);
-    setMaximumWidth(520);
+    setFixedWidth(kWidth);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
@@ -60,7 +65,7 @@ InfoDialog::InfoDialog(const Content& content, QWidget* parent) : QDialog(parent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(360);
+    scroll->setMaximumHeight(kMaxTextHeight);
 
     auto* button = new QPushButton(content.button, this);
     button->setObjectName(QStringLiteral("dialogButton"));
@@ -79,9 +84,10 @@ InfoDialog::InfoDialog(const Content& content, QWidget* parent) : QDialog(parent
     column->addWidget(scroll, 1);
     column->addLayout(actions);
 
-    // Short texts need no scrolling room: size the area to its content.
-    body->adjustSize();
-    scroll->setMinimumHeight(std::min(360, body->sizeHint().height()));
+    // The area is as tall as its text (wrapped at the dialog's width) up to a limit; only
+    // longer texts scroll.
+    const int textWidth = kWidth - column->contentsMargins().left() - column->contentsMargins().right();
+    scroll->setMinimumHeight(std::min(kMaxTextHeight, bodyColumn->totalHeightForWidth(textWidth)));
 }
 
 InfoDialog* InfoDialog::jpegToPng(QWidget* parent) {

@@ -130,10 +130,11 @@ MainScreen::MainScreen(ProviderContainer& container, QWidget* parent) : QWidget(
 
     auto* centre = new QHBoxLayout(this);
     centre->setContentsMargins(24, 24, 24, 24);
+    // The column takes the width up to its maximum; the stretches share what is left, so it
+    // stays centred.
     centre->addStretch(0);
     centre->addWidget(m_column, 1);
     centre->addStretch(0);
-    centre->setAlignment(m_column, Qt::AlignHCenter);
 
     connect(m_addMore, &QPushButton::clicked, this, &MainScreen::pickFiles);
     connect(m_compress, &QPushButton::clicked, this, [this] { launch(compressImages(m_container)); });

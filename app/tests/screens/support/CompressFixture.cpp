@@ -5,6 +5,7 @@
 #include "features/compression/screens/MainScreen.hpp"
 #include "features/history/providers/HistoryProviders.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/SnackBar.hpp"
 #include "support/Await.hpp"
 #include "support/TestImages.hpp"
@@ -21,6 +22,8 @@ namespace app::testing {
 CompressFixture::CompressFixture() : CompressFixture(Options{}) {}
 
 CompressFixture::CompressFixture(Options options) {
+    // The application's look: style sheet, fonts and the icon fonts.
+    AppTheme::apply(*qApp);
     nlohmann::ordered_json stored = nlohmann::ordered_json::object();
     if (options.tutorialSeen) {
         stored["hasSeenMainTutorial"] = true;
