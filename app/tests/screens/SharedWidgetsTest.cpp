@@ -181,6 +181,20 @@ private slots:
         QCOMPARE(*result, answer);
     }
 
+    void aConfirmationWhoseParentGoesAnswersNo() {
+        auto* parent = new QWidget;
+        parent->show();
+        std::optional<bool> result;
+        launch([](QWidget* p, std::optional<bool>& out) -> QCoro::Task<void> {
+            out = co_await ConfirmDialog::ask(p, {QStringLiteral("Clear History"), QStringLiteral("Sure?"),
+                                                  QStringLiteral("Clear")});
+        }(parent, result));
+        QTRY_VERIFY(openConfirmDialog());
+        delete parent;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, false);
+    }
+
     void replacingDisposesTheLeftPageAndPoppingReturns() {
         ScreenTestScope scope;
         Navigator navigator;
