@@ -4,6 +4,7 @@
 #include "shared/theme/AppConstants.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/ConfirmDialog.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
 #include "shared/widgets/SnackBar.hpp"
@@ -108,6 +109,15 @@ private slots:
         const QFontMetrics text(AppTheme::font(TextStyle::bodyMedium));
         QVERIFY(icon.horizontalAdvance(QStringLiteral("folder_special")) <= 30);
         QVERIFY(text.horizontalAdvance(QStringLiteral("folder_special")) > 60);
+    }
+
+    void aLabelTooNarrowEndsInAnEllipsis() {
+        ElidedLabel label(QStringLiteral("Sablefin image compression"));
+        label.resize(1000, 30);
+        QCOMPARE(label.shownText(), label.text());
+        label.resize(60, 30);
+        QVERIFY(label.shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(label.text(), QStringLiteral("Sablefin image compression"));
     }
 
     void aSnackBarShowsForItsTimeAndANewOneReplacesIt() {
