@@ -97,6 +97,30 @@ QString buildStyleSheet() {
                  .arg(hex(AppTheme::kSurface));
     // Dialogs.
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(hex(AppTheme::kSurface));
+    // Form fields ("field" on the input, or on a frame that acts as one), their messages,
+    // information boxes and thin progress bars.
+    sheet += QStringLiteral(
+                 "QLineEdit[variant=\"field\"], QPlainTextEdit[variant=\"field\"], QComboBox[variant=\"field\"],"
+                 " QFrame[variant=\"field\"] { background: %1; border: 1px solid %2; border-radius: 8px;"
+                 " font-size: 13px; }\n"
+                 "QLineEdit[variant=\"field\"], QComboBox[variant=\"field\"] { min-height: 38px; padding: 0 12px; }\n"
+                 "QPlainTextEdit[variant=\"field\"] { padding: 6px 8px; }\n"
+                 "QLineEdit[variant=\"field\"]:focus, QPlainTextEdit[variant=\"field\"]:focus,"
+                 " QComboBox[variant=\"field\"]:focus { border: 2px solid %3; }\n"
+                 "QLineEdit[invalid=\"true\"], QPlainTextEdit[invalid=\"true\"] { border: 1px solid %4; }\n"
+                 "QComboBox[variant=\"field\"]::drop-down { border: none; width: 28px; }\n"
+                 "QFrame[variant=\"field\"]:hover { border-color: %3; }\n"
+                 "QLabel[variant=\"error\"] { color: %4; font-size: 12px; }\n")
+                 .arg(hex(AppTheme::kSurface), hex(AppTheme::kOutline), hex(AppTheme::kPrimary), hex(AppTheme::kError));
+    sheet += QStringLiteral(
+                 "QFrame[variant=\"info\"] { background: %1; border: 1px solid %2; border-radius: 10px; }\n"
+                 "QLabel[variant=\"info\"] { color: %3; font-size: 13px; background: transparent; border: none; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.08), rgba(AppTheme::kPrimary, 0.25),
+                      QColor::fromRgba(AppTheme::kPrimary).darker(135).name());
+    sheet += QStringLiteral(
+                 "QProgressBar[variant=\"thin\"] { background: %1; border: none; border-radius: 2px; }\n"
+                 "QProgressBar[variant=\"thin\"]::chunk { background: %2; border-radius: 2px; }\n")
+                 .arg(hex(AppTheme::kOutline), hex(AppTheme::kPrimary));
     return sheet;
 }
 

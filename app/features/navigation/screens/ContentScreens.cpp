@@ -1,7 +1,9 @@
 #include "features/navigation/screens/ContentScreens.hpp"
 
+#include "features/feedback/screens/FeedbackScreen.hpp"
 #include "features/navigation/providers/NavigationProviders.hpp"
 #include "features/navigation/screens/PlaceholderScreen.hpp"
+#include "features/watcher/screens/WatchFoldersScreen.hpp"
 
 #include <array>
 
@@ -13,9 +15,9 @@ namespace {
 //     [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
 const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
     /* 0 Compress */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("mainScreen", "Compress", parent); },
-    /* 1 Watch    */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("watchFoldersScreen", "Watch", parent); },
+    /* 1 Watch    */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new WatchFoldersScreen(c, parent); },
     /* 2 History  */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("historyScreen", "History", parent); },
-    /* 3 Feedback */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("feedbackScreen", "Feedback", parent); },
+    /* 3 Feedback */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new FeedbackScreen(c, parent); },
     /* 4 Settings */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("settingsScreen", "Settings", parent); },
 };
 
