@@ -93,19 +93,34 @@ private slots:
     void initTestCase() { AppTheme::apply(*qApp); }
 
     void feedbackStates() {
-        testing::ScreenTestScope scope;
+        // Real durations: the snack bars stay up long enough to be photographed.
+        testing::ScreenTestScope scope(1.0);
         testing::RecordingServices services;
         testing::HttpTestServer server;
-        server.neverAnswer();
-        ServiceSettings settings = testing::servicesOff();
-        settings.supabaseUrl = server.url().toString();
-        settings.supabaseAnonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.anon.key");
-        settings.transferTimeout = 60s;
-        ServiceSettings::setCurrentForTesting(settings);
-        testing::await(SupabaseService::initialize());
+        server.respondWith(500);
+        testing::HttpTestServer silent;
+        silent.neverAnswer();
+        const auto useBackend = [](const testing::HttpTestServer& backend) {
+            ServiceSettings settings = testing::servicesOff();
+            settings.supabaseUrl = backend.url().toString();
+            settings.supabaseAnonKey = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.anon.key");
+            settings.transferTimeout = 60s;
+            ServiceSettings::setCurrentForTesting(settings);
+            SupabaseService::resetForTesting();
+            testing::await(SupabaseService::initialize());
+        };
+        const auto fill = [](QWidget* screen) {
+            QTest::keyClicks(child<QLineEdit>(screen, "feedbackEmailField"), QStringLiteral("me@example.com"));
+            QTest::keyClicks(child<QLineEdit>(screen, "feedbackTitleField"), QStringLiteral("Dark mode"));
+            child<QPlainTextEdit>(screen, "feedbackDescriptionField")->setFocus();
+            QTest::keyClicks(child<QPlainTextEdit>(screen, "feedbackDescriptionField"),
+                             QStringLiteral("Please add a dark mode for late-night sessions."));
+        };
+        useBackend(server);
         ProviderContainer container;
         scope.install(container);
         ScreenWindow host(container);
+        QSignalSpy shown(&container.get(snackBarProvider), &SnackBarPresenter::shown);
         auto* screen = new FeedbackScreen(container, &host.window);
         host.put(screen);
         shot(&host.window, "feedback-empty");
@@ -117,19 +132,26 @@ private slots:
         shot(&host.window, "feedback-validation");
 
         child<QLineEdit>(screen, "feedbackEmailField")->clear();
-        QTest::keyClicks(child<QLineEdit>(screen, "feedbackEmailField"), QStringLiteral("@"));
-        QTest::keyClicks(child<QLineEdit>(screen, "feedbackTitleField"), QStringLiteral("Dark mode"));
-        QTest::keyClicks(child<QPlainTextEdit>(screen, "feedbackDescriptionField"),
-                         QStringLiteral(" - please add a dark mode for late-night sessions."));
+        child<QPlainTextEdit>(screen, "feedbackDescriptionField")->clear();
+        fill(screen);
         QTest::mouseClick(child<QPushButton>(screen, "feedbackSubmitButton"), Qt::LeftButton);
-        QTRY_COMPARE(server.requests().size(), 1);
-        shot(&host.window, "feedback-submitting");
-
-        container.get(snackBarProvider).show(QStringLiteral("Error: Exception: Failed to submit feedback"),
-                                             SnackBarKind::error);
+        QTRY_COMPARE(shown.size(), 1);
         shot(&host.window, "feedback-error-snack");
-        container.get(snackBarProvider).show(QStringLiteral("Thank you for your feedback!"), SnackBarKind::success);
+
+        server.respondWith(201);
+        QTest::mouseClick(child<QPushButton>(screen, "feedbackSubmitButton"), Qt::LeftButton);
+        QTRY_COMPARE(shown.size(), 2);
         shot(&host.window, "feedback-thank-you-snack");
+        delete screen;
+        container.get(snackBarProvider).hide();
+
+        useBackend(silent);
+        screen = new FeedbackScreen(container, &host.window);
+        host.put(screen);
+        fill(screen);
+        QTest::mouseClick(child<QPushButton>(screen, "feedbackSubmitButton"), Qt::LeftButton);
+        QTRY_COMPARE(silent.requests().size(), 1);
+        shot(&host.window, "feedback-submitting");
         delete screen;
     }
 

@@ -210,6 +210,11 @@ void FeedbackScreen::render(const FeedbackScreenState& state) {
     }
 
     m_submit->setEnabled(!state.isSubmitting);
+    if (m_submit->property("busy").toBool() != state.isSubmitting) {
+        m_submit->setProperty("busy", state.isSubmitting);
+        m_submit->style()->unpolish(m_submit);
+        m_submit->style()->polish(m_submit);
+    }
     m_submit->setText(state.isSubmitting ? QString() : QStringLiteral("Submit Feedback"));
     m_spinner->setVisible(state.isSubmitting);
 }

@@ -76,6 +76,9 @@ FolderSettingsDialog::FolderSettingsDialog(const WatchedFolder& folder, std::sha
     auto* column = new QWidget(scroll);
     column->setFixedWidth(kColumnWidth);
     scroll->setWidget(column);
+    // The dialog's own background shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
