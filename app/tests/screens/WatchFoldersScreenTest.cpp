@@ -19,7 +19,7 @@
 #include "features/settings/models/AppSettings.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/watcher/providers/WatcherProviders.hpp"
-#include "features/watcher/screens/ElidedLabel.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
 #include "features/watcher/screens/FormatChip.hpp"
 #include "features/watcher/screens/ToggleSwitch.hpp"
@@ -224,7 +224,7 @@ private slots:
 
         QTRY_COMPARE(f.rows().size(), 1);
         QVERIFY(!f.showsEmptyState());
-        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->fullText(), f.watched);
+        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->text(), f.watched);
         QCOMPARE(f.find<QLabel>("folderSummary", f.row(0))->text(), QStringLiteral("Using Global Settings"));
         QVERIFY(f.find<ToggleSwitch>("folderEnabledSwitch", f.row(0))->isChecked());
         QCOMPARE(f.progressOf(0), QString());
@@ -243,7 +243,7 @@ private slots:
         f.scope.filePicker->folderAnswers.enqueue(f.watched);
         QTest::mouseClick(f.find<QPushButton>("addFolderButton"), Qt::LeftButton);
         QTRY_COMPARE(f.rows().size(), 1);
-        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->fullText(), f.watched);
+        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->text(), f.watched);
         QTRY_COMPARE(json(f.storedFolder(0)["path"]), json(Json(f.watched.toStdString())));
         QVERIFY(f.service().isWatching(f.folder(0).id()));
 
@@ -293,7 +293,7 @@ private slots:
 
         QTest::mouseClick(f.find<QToolButton>("folderRemoveButton", f.row(0)), Qt::LeftButton);
         QCOMPARE(f.rows().size(), 1);
-        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->fullText(), second);
+        QCOMPARE(f.find<ElidedLabel>("folderPath", f.row(0))->text(), second);
         QVERIFY(!f.service().isWatching(QStringLiteral("shots")));
         QTRY_COMPARE(f.scope.store.stored()["watched_folders"].size(), std::size_t{1});
         QCOMPARE(json(f.storedFolder(0)["id"]), json(Json("second")));
@@ -316,14 +316,14 @@ private slots:
         EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-args"));
 
         FolderSettingsDialog* dialog = f.openSettings(0);
-        QCOMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->fullText(),
+        QCOMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->text(),
                  QStringLiteral("Use Global Output Folder"));
         QVERIFY(!f.find<QToolButton>("outputDestinationClear", dialog)->isVisible());
         QCOMPARE(f.find<QComboBox>("presetMenu", dialog)->currentText(), QStringLiteral("Use Global Settings"));
         QVERIFY(!f.find<QWidget>("formatChips", dialog)->isVisible());
         f.scope.filePicker->folderAnswers.enqueue(ownOutput);
         QTest::mouseClick(f.find<QWidget>("outputDestinationBox", dialog), Qt::LeftButton);
-        QTRY_COMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->fullText(), ownOutput);
+        QTRY_COMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->text(), ownOutput);
         chooseInMenu(f.find<QComboBox>("presetMenu", dialog), QStringLiteral("Web Optimized"));
         QTest::mouseClick(f.find<ToggleSwitch>("formatOverrideSwitch", dialog), Qt::LeftButton);
         QTest::mouseClick(f.find<FormatChip>("formatChip_webp", dialog), Qt::LeftButton);
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(f.find<FormatChip>("formatChip_webp", dialog)->isChecked());
         chooseInMenu(f.find<QComboBox>("presetMenu", dialog), QStringLiteral("Use Global Settings"));
         QTest::mouseClick(f.find<QToolButton>("outputDestinationClear", dialog), Qt::LeftButton);
-        QCOMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->fullText(),
+        QCOMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->text(),
                  QStringLiteral("Use Global Output Folder"));
         QTest::mouseClick(f.find<FormatChip>("formatChip_webp", dialog), Qt::LeftButton);
         QTest::mouseClick(f.find<ToggleSwitch>("formatOverrideSwitch", dialog), Qt::LeftButton);

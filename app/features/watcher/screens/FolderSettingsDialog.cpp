@@ -1,7 +1,7 @@
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
 
 #include "core/async/Tasks.hpp"
-#include "features/watcher/screens/ElidedLabel.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "features/watcher/screens/FormatChip.hpp"
 #include "features/watcher/screens/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFolderTexts.hpp"
@@ -101,7 +101,7 @@ FolderSettingsDialog::FolderSettingsDialog(const WatchedFolder& folder, std::sha
     m_outputBox->setMinimumHeight(44);
     m_outputIcon = Icons::label(QStringLiteral("folder"), IconStyle::outlined, 20,
                                 QColor::fromRgba(AppTheme::kMuted), m_outputBox);
-    m_outputText = new ElidedLabel(m_outputBox);
+    m_outputText = new ElidedLabel(QString(), m_outputBox);
     m_outputText->setObjectName(QStringLiteral("outputDestinationText"));
     m_outputClear = new QToolButton(m_outputBox);
     m_outputClear->setObjectName(QStringLiteral("outputDestinationClear"));
@@ -233,7 +233,8 @@ void FolderSettingsDialog::render(const FolderSettingsDraft& draft) {
     const QSignalBlocker blockSwitch(m_convertSwitch);
 
     const bool hasOutput = draft.outputDirectoryOverride.has_value();
-    m_outputText->setFullText(WatchFolderTexts::outputDestinationText(draft.outputDirectoryOverride));
+    m_outputText->setText(WatchFolderTexts::outputDestinationText(draft.outputDirectoryOverride));
+    m_outputText->setToolTip(draft.outputDirectoryOverride.value_or(QString()));
     m_outputText->setProperty("variant", hasOutput ? "bodyLarge" : "muted");
     m_outputText->style()->unpolish(m_outputText);
     m_outputText->style()->polish(m_outputText);

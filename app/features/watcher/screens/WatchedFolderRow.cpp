@@ -1,6 +1,6 @@
 #include "features/watcher/screens/WatchedFolderRow.hpp"
 
-#include "features/watcher/screens/ElidedLabel.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "features/watcher/screens/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFolderTexts.hpp"
 #include "shared/theme/AppTheme.hpp"
@@ -34,7 +34,7 @@ QToolButton* iconButton(const char* name, const QString& icon, QRgb colour, QWid
 WatchedFolderRow::WatchedFolderRow(QWidget* parent)
     : QFrame(parent),
       m_icon(Icons::label(QStringLiteral("folder"), IconStyle::filled, 28, QColor::fromRgba(AppTheme::kPrimary), this)),
-      m_path(new ElidedLabel(this)),
+      m_path(new ElidedLabel(QString(), this)),
       m_summary(new QLabel(this)),
       m_progressRow(new QWidget(this)),
       m_progress(new QProgressBar(m_progressRow)),
@@ -114,7 +114,8 @@ void WatchedFolderRow::render(const WatchedFolder& folder) {
     m_path->setProperty("variant", enabled ? "bodyLarge" : "muted");
     m_path->style()->unpolish(m_path);
     m_path->style()->polish(m_path);
-    m_path->setFullText(folder.path());
+    m_path->setText(folder.path());
+    m_path->setToolTip(folder.path());
 
     m_summary->setText(WatchFolderTexts::overrideSummary(folder));
     const bool showsProgress = WatchFolderTexts::showsProgress(folder);
