@@ -137,6 +137,39 @@ QString buildStyleSheet() {
         "QPushButton[variant=\"coachSkip\"]:hover { background: rgba(255, 255, 255, 40); }\n");
     // Dialogs.
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(hex(AppTheme::kSurface));
+    // Form fields ("field" on the input, or on a frame that acts as one), their messages,
+    // information boxes and thin progress bars.
+    sheet += QStringLiteral(
+                 "QLineEdit[variant=\"field\"], QPlainTextEdit[variant=\"field\"], QComboBox[variant=\"field\"],"
+                 " QFrame[variant=\"field\"] { background: %1; border: 1px solid %2; border-radius: 8px;"
+                 " font-size: 13px; }\n"
+                 "QLineEdit[variant=\"field\"], QComboBox[variant=\"field\"] { min-height: 38px; padding: 0 12px; }\n"
+                 "QPlainTextEdit[variant=\"field\"] { padding: 6px 8px; }\n"
+                 "QLineEdit[variant=\"field\"]:focus, QPlainTextEdit[variant=\"field\"]:focus,"
+                 " QComboBox[variant=\"field\"]:focus { border: 2px solid %3; }\n"
+                 "QLineEdit[invalid=\"true\"], QPlainTextEdit[invalid=\"true\"] { border: 1px solid %4; }\n"
+                 "QComboBox[variant=\"field\"]::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
+                 " width: 32px; border: none; }\n"
+                 "QComboBox[variant=\"field\"]::down-arrow { image: url(:/assets/expand_more.svg); width: 16px;"
+                 " height: 16px; }\n"
+                 "QComboBox[variant=\"field\"] QAbstractItemView { background: %1; border: 1px solid %2;"
+                 " selection-background-color: %6; selection-color: %5; outline: none; }\n"
+                 "QFrame[variant=\"field\"]:hover { border-color: %3; }\n"
+                 "QLabel[variant=\"error\"] { color: %4; font-size: 12px; }\n")
+                 .arg(hex(AppTheme::kSurface), hex(AppTheme::kOutline), hex(AppTheme::kPrimary), hex(AppTheme::kError),
+                      hex(AppTheme::kOnSurface), rgba(AppTheme::kPrimary, 0.12));
+    sheet += QStringLiteral(
+                 "QFrame[variant=\"info\"] { background: %1; border: 1px solid %2; border-radius: 10px; }\n"
+                 "QLabel[variant=\"info\"] { color: %3; font-size: 13px; background: transparent; border: none; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.08), rgba(AppTheme::kPrimary, 0.25),
+                      QColor::fromRgba(AppTheme::kPrimary).darker(135).name());
+    // A filled button busy with its action keeps its colour, so its white spinner shows.
+    sheet += QStringLiteral("QPushButton[variant=\"filled\"][busy=\"true\"]:disabled { background: %1; }\n")
+                 .arg(QColor::fromRgba(AppTheme::kPrimary).lighter(115).name());
+    sheet += QStringLiteral(
+                 "QProgressBar[variant=\"thin\"] { background: %1; border: none; border-radius: 2px; }\n"
+                 "QProgressBar[variant=\"thin\"]::chunk { background: %2; border-radius: 2px; }\n")
+                 .arg(hex(AppTheme::kOutline), hex(AppTheme::kPrimary));
     return sheet;
 }
 

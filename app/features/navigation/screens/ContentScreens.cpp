@@ -1,8 +1,10 @@
 #include "features/navigation/screens/ContentScreens.hpp"
 
+#include "features/feedback/screens/FeedbackScreen.hpp"
 #include "features/navigation/providers/NavigationProviders.hpp"
 #include "features/compression/screens/MainScreen.hpp"
 #include "features/navigation/screens/PlaceholderScreen.hpp"
+#include "features/watcher/screens/WatchFoldersScreen.hpp"
 
 #include <array>
 
@@ -14,9 +16,9 @@ namespace {
 //     [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
 const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
     /* 0 Compress */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
-    /* 1 Watch    */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("watchFoldersScreen", "Watch", parent); },
+    /* 1 Watch    */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new WatchFoldersScreen(c, parent); },
     /* 2 History  */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("historyScreen", "History", parent); },
-    /* 3 Feedback */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("feedbackScreen", "Feedback", parent); },
+    /* 3 Feedback */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new FeedbackScreen(c, parent); },
     /* 4 Settings */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("settingsScreen", "Settings", parent); },
 };
 

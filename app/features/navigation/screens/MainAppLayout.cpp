@@ -8,6 +8,7 @@
 #include "features/navigation/screens/AppSidebar.hpp"
 #include "features/navigation/screens/ContentScreens.hpp"
 #include "features/navigation/screens/DropOverlay.hpp"
+#include "features/watcher/providers/WatcherProviders.hpp"
 #include "shared/platform/PlatformProviders.hpp"
 #include "shared/widgets/SnackBar.hpp"
 
@@ -122,7 +123,16 @@ void MainAppLayout::resizeEvent(QResizeEvent* event) {
 void MainAppLayout::initializeOutputDirectory() {
     ProviderContainer& container = m_container;
     launch([](ProviderContainer& c) -> QCoro::Task<void> {
-        co_await c.get(compressionServiceProvider).ensureOutputDirectoryAccess(c);
+        // The stored folders are watched from here on, as "Start on Login" promises, not
+        // only once the Watch screen is first shown; after the test, so that their files
+        // go to the folder it settled on.
+        try {
+            co_await c.get(compressionServiceProvider).ensureOutputDirectoryAccess(c);
+        } catch (...) {
+            c.get(watcherProvider);
+            throw;
+        }
+        c.get(watcherProvider);
     }(container));
 }
 

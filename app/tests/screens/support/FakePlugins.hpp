@@ -152,7 +152,8 @@ public:
         if (fail) {
             throw std::runtime_error("no package information");
         }
-        co_return version;
+        // A copy: QCoro moves from an lvalue given to co_return, which would empty the member.
+        co_return embedding::PackageVersion(version);
     }
 };
 
