@@ -4,6 +4,7 @@
 set -euo pipefail
 
 # e2fsprogs: chattr, with which the tests make a folder that refuses even root.
+# dbus-daemon: a private session bus for the test of revealing a file in the file manager.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
@@ -11,7 +12,7 @@ packages=(
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
   python3 clang-16 libclang-rt-16-dev
-  e2fsprogs
+  e2fsprogs dbus-daemon
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(webp libavif-bin libjxl-devtools libvips-tools bc pngnq pngquant time)
