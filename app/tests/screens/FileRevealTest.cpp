@@ -62,9 +62,14 @@ public:
     QList<QStringList> shown;
     QStringList startupIds;
     bool refuse = false;
+    bool hang = false;
 
 public slots:
     void ShowItems(const QStringList& uris, const QString& startupId) {
+        if (hang) {
+            setDelayedReply(true);  // and never answer
+            return;
+        }
         if (refuse) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
             return;
@@ -117,26 +122,31 @@ private slots:
     }
 
     void withoutAnAnsweringFileManagerTheFolderIsOpened_data() {
-        QTest::addColumn<bool>("managerPresentButRefusing");
-        QTest::newRow("no file manager on the bus") << false;
-        QTest::newRow("file manager refuses") << true;
+        QTest::addColumn<bool>("managerPresent");
+        QTest::addColumn<bool>("managerHangs");
+        QTest::newRow("no file manager on the bus") << false << false;
+        QTest::newRow("file manager refuses") << true << false;
+        QTest::newRow("file manager never answers") << true << true;
     }
     void withoutAnAnsweringFileManagerTheFolderIsOpened() {
-        QFETCH(bool, managerPresentButRefusing);
+        QFETCH(bool, managerPresent);
+        QFETCH(bool, managerHangs);
         PrivateSessionBus bus;
         if (!bus.isRunning()) {
             QSKIP("dbus-daemon cannot be started here");
         }
         FakeFileManager manager;
         manager.refuse = true;
-        if (managerPresentButRefusing) {
+        manager.hang = managerHangs;
+        if (managerPresent) {
             QDBusConnection service = bus.connect(QStringLiteral("fileManager"));
             QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                            QDBusConnection::ExportAllSlots));
             QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
         }
         RecordedOpener opener;
-        DesktopFileRevealer revealer(bus.connect(QStringLiteral("app")), opener.function());
+        DesktopFileRevealer revealer(bus.connect(QStringLiteral("app")), opener.function(),
+                                     std::chrono::milliseconds(300));
         QCOMPARE(await(revealer.reveal(QStringLiteral("/srv/out/shot.webp"))), std::nullopt);
         QCOMPARE(opener.opened, QStringList{QStringLiteral("/srv/out")});
     }
