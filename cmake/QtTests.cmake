@@ -1,10 +1,17 @@
 # One Qt Test executable per *Test.cpp file found in a folder, each registered with CTest
 # (PREFIX keeps target names of different folders apart).
-# Tests run on the offscreen platform, so no display is needed.
+# Tests run on the offscreen platform, so no display is needed; PLATFORM gives the platform
+# with its options (screen tests use a 1920×1080 screen from a config file).
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
+# The bare offscreen screen is 800 × 800; screen tests run on one of 1920 × 1080.
+set(SABLEFIN_SCREEN_TEST_PLATFORM "offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/offscreen-1920x1080.json")
+
 function(sablefin_add_qt_tests folder)
-  cmake_parse_arguments(ARG "" "PREFIX" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;PLATFORM" "LIBRARIES" ${ARGN})
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS ${folder}/*Test.cpp)
   foreach(_source IN LISTS _tests)
     get_filename_component(_name ${_source} NAME_WE)
@@ -13,6 +20,6 @@ function(sablefin_add_qt_tests folder)
     set_target_properties(${_name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${_name} PRIVATE Qt6::Test ${ARG_LIBRARIES} sablefin_warnings)
     add_test(NAME ${_name} COMMAND ${_name})
-    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" TIMEOUT 120)
   endforeach()
 endfunction()

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 # e2fsprogs: chattr, with which the tests make a folder that refuses even root.
+# fonts-inter: the text face of the screens; xvfb, openbox, xdotool: window states under a
+# real X server and window manager.
 # dbus-daemon: a private session bus for the test of revealing a file in the file manager.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
@@ -11,6 +13,7 @@ packages=(
   libtbb-dev nlohmann-json3-dev libgtest-dev
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-image-formats-plugins libheif-dev
+  fonts-inter xvfb xauth openbox xdotool
   python3 clang-16 libclang-rt-16-dev
   e2fsprogs dbus-daemon
 )
@@ -22,7 +25,7 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# npm fetches mozjpeg's source; a machine that already has Node.js keeps its own.
+# npm fetches mozjpeg's source and the icon fonts; a machine that already has Node.js keeps its own.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"

@@ -1,0 +1,29 @@
+#include "features/navigation/screens/ContentScreens.hpp"
+
+#include "features/navigation/providers/NavigationProviders.hpp"
+#include "features/navigation/screens/PlaceholderScreen.hpp"
+
+#include <array>
+
+namespace app {
+
+namespace {
+
+// One line per entry, in index order. A screen replaces its placeholder's line with
+//     [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
+const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
+    /* 0 Compress */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("mainScreen", "Compress", parent); },
+    /* 1 Watch    */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("watchFoldersScreen", "Watch", parent); },
+    /* 2 History  */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("historyScreen", "History", parent); },
+    /* 3 Feedback */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("feedbackScreen", "Feedback", parent); },
+    /* 4 Settings */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("settingsScreen", "Settings", parent); },
+};
+
+}  // namespace
+
+QWidget* makeContentScreen(int index, ProviderContainer& container, QWidget* parent) {
+    const int chosen = index >= 0 && index < navIndex::kCount ? index : navIndex::kCompress;
+    return kContentScreens[chosen](container, parent);
+}
+
+}  // namespace app

@@ -1,0 +1,189 @@
+#include "shared/theme/AppTheme.hpp"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStyle>
+#include <QWidget>
+
+namespace app {
+
+namespace {
+
+struct TextStyleValues {
+    TextStyle style;
+    const char* name;
+    int pixelSize;
+    QFont::Weight weight;
+    double letterSpacing;
+    QRgb colour;
+};
+
+constexpr TextStyleValues kTextStyles[] = {
+    {TextStyle::displayLarge, "displayLarge", 20, QFont::Bold, -0.3, 0xFF212121},
+    {TextStyle::titleLarge, "titleLarge", 16, QFont::DemiBold, 0.0, 0xFF212121},
+    {TextStyle::titleMedium, "titleMedium", 13, QFont::DemiBold, 0.0, 0xFF212121},
+    {TextStyle::bodyLarge, "bodyLarge", 13, QFont::Medium, 0.0, 0xFF212121},
+    {TextStyle::bodyMedium, "bodyMedium", 13, QFont::Normal, 0.0, 0xFF757575},
+    {TextStyle::labelMedium, "labelMedium", 11, QFont::Medium, 0.3, 0xFF757575},
+};
+
+const TextStyleValues& valuesOf(TextStyle style) {
+    for (const auto& values : kTextStyles) {
+        if (values.style == style) {
+            return values;
+        }
+    }
+    return kTextStyles[0];
+}
+
+QString hex(QRgb colour) {
+    return QColor::fromRgba(colour).name(QColor::HexRgb);
+}
+
+QString rgba(QRgb colour, double opacity) {
+    const QColor c = QColor::fromRgba(colour);
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(qRound(opacity * 255));
+}
+
+int cssWeight(QFont::Weight weight) {
+    return static_cast<int>(weight);
+}
+
+QString buildStyleSheet() {
+    QString sheet;
+    sheet += QStringLiteral("QWidget { color: %1; }\n").arg(hex(AppTheme::kOnSurface));
+    sheet += QStringLiteral("QWidget[variant=\"page\"] { background: %1; }\n").arg(hex(AppTheme::kPageBackground));
+    for (const auto& values : kTextStyles) {
+        sheet += QStringLiteral("QLabel[variant=\"%1\"] { font-size: %2px; font-weight: %3; color: %4; }\n")
+                     .arg(QLatin1String(values.name))
+                     .arg(values.pixelSize)
+                     .arg(cssWeight(values.weight))
+                     .arg(hex(values.colour));
+    }
+    sheet += QStringLiteral("QLabel[variant=\"muted\"] { color: %1; }\n").arg(hex(AppTheme::kMuted));
+    // Buttons.
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"filled\"] { background: %1; color: white; border: none; border-radius: 8px;"
+                 " min-width: 140px; min-height: 44px; padding: 0 20px; font-size: 13px; font-weight: 600; }\n"
+                 "QPushButton[variant=\"filled\"]:hover { background: %2; }\n"
+                 "QPushButton[variant=\"filled\"]:pressed { background: %3; }\n"
+                 "QPushButton[variant=\"filled\"]:disabled { background: %4; color: %5; }\n")
+                 .arg(hex(AppTheme::kPrimary), QColor::fromRgba(AppTheme::kPrimary).lighter(108).name(),
+                      QColor::fromRgba(AppTheme::kPrimary).darker(110).name(), hex(AppTheme::kOutline),
+                      hex(AppTheme::kMuted));
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"danger\"] { background: %1; color: white; border: none; border-radius: 8px;"
+                 " min-width: 100px; min-height: 38px; padding: 0 18px; font-size: 13px; font-weight: 600; }\n"
+                 "QPushButton[variant=\"danger\"]:hover { background: %2; }\n")
+                 .arg(hex(AppTheme::kDanger), QColor::fromRgba(AppTheme::kDanger).lighter(108).name());
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2;"
+                 " border-radius: 8px; min-width: 100px; min-height: 38px; padding: 0 16px; font-size: 13px;"
+                 " font-weight: 500; }\n"
+                 "QPushButton[variant=\"outlined\"]:hover { background: %3; }\n")
+                 .arg(hex(AppTheme::kMuted), rgba(AppTheme::kOutline, 0.6), rgba(AppTheme::kPrimary, 0.05));
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; border-radius: 8px;"
+                 " min-height: 36px; padding: 0 12px; font-size: 13px; font-weight: 600; }\n"
+                 "QPushButton[variant=\"text\"]:hover { background: %2; }\n")
+                 .arg(hex(AppTheme::kPrimary), rgba(AppTheme::kPrimary, 0.08));
+    sheet += QStringLiteral(
+                 "QToolButton[variant=\"icon\"], QPushButton[variant=\"icon\"] { background: transparent; color: %1;"
+                 " border: none; border-radius: 18px; min-width: 36px; min-height: 36px; }\n"
+                 "QToolButton[variant=\"icon\"]:hover, QPushButton[variant=\"icon\"]:hover { background: %2; }\n")
+                 .arg(hex(AppTheme::kMuted), rgba(AppTheme::kOnSurface, 0.06));
+    // Cards: the shadow is a graphics effect of the Card widget.
+    sheet += QStringLiteral("QFrame[variant=\"card\"] { background: %1; border: none; border-radius: 12px; }\n")
+                 .arg(hex(AppTheme::kSurface));
+    // Dialogs.
+    sheet += QStringLiteral("QDialog { background: %1; }\n").arg(hex(AppTheme::kSurface));
+    return sheet;
+}
+
+bool g_iconFontsLoaded = false;
+
+}  // namespace
+
+QString AppTheme::textFamily() {
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const char* preferred : {"Inter", "Roboto"}) {
+            if (families.contains(QLatin1String(preferred))) {
+                return QString::fromLatin1(preferred);
+            }
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    return family;
+}
+
+Theme AppTheme::lightTheme() {
+    Theme theme;
+    QPalette& p = theme.palette;
+    const QColor primary = QColor::fromRgba(kPrimary);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, QColor::fromRgba(kPageBackground));
+        p.setColor(group, QPalette::WindowText, QColor::fromRgba(kOnSurface));
+        p.setColor(group, QPalette::Base, QColor::fromRgba(kSurface));
+        p.setColor(group, QPalette::AlternateBase, QColor::fromRgba(kPageBackground));
+        p.setColor(group, QPalette::Text, QColor::fromRgba(kOnSurface));
+        p.setColor(group, QPalette::Button, QColor::fromRgba(kSurface));
+        p.setColor(group, QPalette::ButtonText, QColor::fromRgba(kOnSurface));
+        p.setColor(group, QPalette::Highlight, primary);
+        p.setColor(group, QPalette::HighlightedText, QColor::fromRgba(kOnPrimary));
+        p.setColor(group, QPalette::Link, primary);
+        p.setColor(group, QPalette::PlaceholderText, QColor::fromRgba(kMuted));
+        p.setColor(group, QPalette::ToolTipBase, QColor::fromRgba(kOnSurface));
+        p.setColor(group, QPalette::ToolTipText, QColor::fromRgba(kSurface));
+        p.setColor(group, QPalette::Mid, QColor::fromRgba(kOutline));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(kMuted));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(kMuted));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor::fromRgba(kMuted));
+    theme.font = QFont(textFamily());
+    theme.font.setPixelSize(13);
+    theme.styleSheet = buildStyleSheet();
+    return theme;
+}
+
+void AppTheme::apply(QApplication& application, const Theme& theme) {
+    if (!g_iconFontsLoaded) {
+        const int filled = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons.woff2"));
+        const int outlined = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIconsOutlined.woff2"));
+        g_iconFontsLoaded = filled >= 0 && outlined >= 0;
+        if (!g_iconFontsLoaded) {
+            qWarning("The icon fonts could not be loaded");
+        }
+    }
+    QApplication::setPalette(theme.palette);
+    QApplication::setFont(theme.font);
+    application.setStyleSheet(theme.styleSheet);
+}
+
+bool AppTheme::iconFontsLoaded() {
+    return g_iconFontsLoaded;
+}
+
+QFont AppTheme::font(TextStyle style) {
+    const TextStyleValues& values = valuesOf(style);
+    QFont font(textFamily());
+    font.setPixelSize(values.pixelSize);
+    font.setWeight(values.weight);
+    if (values.letterSpacing != 0.0) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, values.letterSpacing);
+    }
+    return font;
+}
+
+const char* AppTheme::variantName(TextStyle style) {
+    return valuesOf(style).name;
+}
+
+void AppTheme::setTextStyle(QWidget* widget, TextStyle style) {
+    widget->setProperty("variant", QString::fromLatin1(variantName(style)));
+    widget->setFont(font(style));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+}  // namespace app

@@ -1,0 +1,10 @@
+#include "shared/widgets/TutorialKeys.hpp"
+
+#include <memory>
+
+namespace app {
+
+const Provider<TutorialKeys> tutorialKeysProvider{"tutorialKeysProvider",
+                                                  [](ProviderContainer&) { return std::make_unique<TutorialKeys>(); }};
+
+}  // namespace app
