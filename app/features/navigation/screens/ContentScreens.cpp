@@ -1,7 +1,9 @@
 #include "features/navigation/screens/ContentScreens.hpp"
 
 #include "features/navigation/providers/NavigationProviders.hpp"
+#include "features/history/screens/HistoryScreen.hpp"
 #include "features/navigation/screens/PlaceholderScreen.hpp"
+#include "features/settings/screens/SettingsScreen.hpp"
 
 #include <array>
 
@@ -14,9 +16,9 @@ namespace {
 const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
     /* 0 Compress */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("mainScreen", "Compress", parent); },
     /* 1 Watch    */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("watchFoldersScreen", "Watch", parent); },
-    /* 2 History  */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("historyScreen", "History", parent); },
+    /* 2 History  */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HistoryScreen(c, parent); },
     /* 3 Feedback */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("feedbackScreen", "Feedback", parent); },
-    /* 4 Settings */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("settingsScreen", "Settings", parent); },
+    /* 4 Settings */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new SettingsScreen(c, parent); },
 };
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+namespace app {
+
+/// Text on at most `maxLines` lines, broken anywhere (paths have few blanks), the last
+/// line cut with an ellipsis when the text does not fit.
+class ElidedLabel final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(int maxLines, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    /// The lines as drawn at the current width.
+    QStringList shownLines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList linesFor(int width) const;
+
+    int m_maxLines;
+    QString m_text;
+};
+
+}  // namespace app
