@@ -133,6 +133,12 @@ QString buildStyleSheet() {
                  "QFrame[variant=\"linkRowPlain\"][hovered=\"true\"] { background: %2; }\n")
                  .arg(hex(AppTheme::kOutline), rgba(AppTheme::kPrimary, 0.05));
     sheet += QStringLiteral("QListView[variant=\"plainList\"] { background: transparent; border: none; }\n");
+    sheet += QStringLiteral(
+                 "QSlider[variant=\"quality\"]::groove:horizontal { height: 6px; background: %1; border-radius: 3px; }\n"
+                 "QSlider[variant=\"quality\"]::sub-page:horizontal { background: %2; border-radius: 3px; }\n"
+                 "QSlider[variant=\"quality\"]::handle:horizontal { background: %2; border: 3px solid white;"
+                 " width: 14px; height: 14px; margin: -7px 0; border-radius: 10px; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.2), hex(AppTheme::kPrimary));
     // Dialogs.
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(hex(AppTheme::kSurface));
     return sheet;

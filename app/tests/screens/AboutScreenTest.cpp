@@ -7,6 +7,7 @@
 #include "features/settings/screens/UpdateResultDialog.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/TestMain.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
 #include "support/HttpTestServer.hpp"
@@ -81,6 +82,8 @@ class AboutScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
     void versionChipShowsLoadingThenTheVersion() {
         testing::ScreenTestScope scope;
         ProviderContainer container;

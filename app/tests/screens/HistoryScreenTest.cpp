@@ -6,6 +6,7 @@
 #include "screens/PagesFixtures.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/TestMain.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/ConfirmDialog.hpp"
 #include "shared/widgets/SnackBar.hpp"
 #include "support/TestImages.hpp"
@@ -82,6 +83,8 @@ class HistoryScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
     void emptyHistoryShowsOnlyTheEmptyState() {
         Fixture fixture({});
         QVERIFY(fixture.showsEmptyState());

@@ -10,6 +10,7 @@
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/Screenshots.hpp"
 #include "screens/support/TestMain.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/ConfirmDialog.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
@@ -17,6 +18,7 @@
 
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +58,8 @@ class PagesScreenshotTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
     void historyEmpty() {
         Fixture fixture;
         await(fixture.container.get(historyProvider).loaded());
@@ -107,8 +111,12 @@ private slots:
     void settingsDefaultAndChanged() {
         Fixture fixture;
         await(fixture.container.get(settingsProvider).loaded());
-        fixture.show(new SettingsScreen(fixture.container));
+        auto* screen = new SettingsScreen(fixture.container);
+        fixture.show(screen);
         testing::saveScreenshot(fixture.navigator.get(), QStringLiteral("settings-default"));
+        // The whole scrolled column, down to the About card.
+        testing::saveScreenshot(screen->findChild<QScrollArea*>("settingsScroll")->widget(),
+                                QStringLiteral("settings-default-full"));
 
         SettingsNotifier& settings = fixture.container.get(settingsProvider);
         settings.setOutputFolder(QStringLiteral("/home/ann/Pictures/Compressed for the web site/2026/spring campaign/"
@@ -117,6 +125,8 @@ private slots:
         settings.setQuality(85);
         settings.setAnalyticsEnabled(false);
         testing::saveScreenshot(fixture.navigator.get(), QStringLiteral("settings-changed"));
+        testing::saveScreenshot(screen->findChild<QScrollArea*>("settingsScroll")->widget(),
+                                QStringLiteral("settings-changed-full"));
     }
 
     void aboutAndPrivacyPolicy() {
@@ -127,14 +137,18 @@ private slots:
         QTRY_VERIFY(!fixture.navigator->isAnimating());
         QTRY_VERIFY(about->versionText() != QStringLiteral("Loading..."));
         testing::saveScreenshot(fixture.navigator.get(), QStringLiteral("about"));
+        testing::saveScreenshot(about->findChild<QScrollArea*>("aboutScroll")->widget(), QStringLiteral("about-full"));
 
         fixture.navigator->resize(760, 1000);
         testing::saveScreenshot(fixture.navigator.get(), QStringLiteral("about-narrow"));
         fixture.navigator->resize(kContentSize);
 
-        fixture.navigator->push(new FullPage(QStringLiteral("Privacy Policy"), new PrivacyPolicyScreen(AboutInfo::fromBuild())));
+        auto* privacy = new PrivacyPolicyScreen(AboutInfo::fromBuild());
+        fixture.navigator->push(new FullPage(QStringLiteral("Privacy Policy"), privacy));
         QTRY_VERIFY(!fixture.navigator->isAnimating());
         testing::saveScreenshot(fixture.navigator.get(), QStringLiteral("privacy-policy"));
+        testing::saveScreenshot(privacy->findChild<QScrollArea*>("privacyScroll")->widget(),
+                                QStringLiteral("privacy-policy-full"));
     }
 
     void updateDialogs_data() {

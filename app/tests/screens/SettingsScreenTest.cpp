@@ -8,6 +8,7 @@
 #include "features/settings/screens/ToggleSwitch.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/TestMain.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
 
@@ -88,6 +89,8 @@ class SettingsScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { AppTheme::apply(*qApp); }
+
     void aFreshRecordShowsItsDefaults() {
         Fixture fixture;
         QCOMPARE(fixture.badge(), QStringLiteral("70%"));

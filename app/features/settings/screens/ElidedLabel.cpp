@@ -16,8 +16,18 @@ void ElidedLabel::setText(const QString& text) {
         return;
     }
     m_text = text;
+    fitHeight();
     updateGeometry();
     update();
+}
+
+void ElidedLabel::fitHeight() {
+    setMinimumHeight(heightForWidth(width()));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 QStringList ElidedLabel::linesFor(int width) const {

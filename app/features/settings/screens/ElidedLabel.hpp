@@ -24,9 +24,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QStringList linesFor(int width) const;
+    // Layouts nested in frames do not ask heightForWidth; the minimum height carries it.
+    void fitHeight();
 
     int m_maxLines;
     QString m_text;

@@ -47,7 +47,13 @@ QWidget* bullet(const PrivacyBlock& block, QWidget* parent) {
     auto* marker = new QFrame(box);
     marker->setProperty("variant", "bulletDot");
     marker->setFixedSize(6, 6);
-    row->addWidget(marker, 0, Qt::AlignTop);
+    // The dot sits on the first line's middle.
+    auto* markerColumn = new QVBoxLayout;
+    markerColumn->setContentsMargins(0, 0, 0, 0);
+    markerColumn->addSpacing(7);
+    markerColumn->addWidget(marker);
+    markerColumn->addStretch(1);
+    row->addLayout(markerColumn);
     // Title semi-bold, then the text; both come from this program, escaped all the same.
     auto* text = new QLabel(QStringLiteral("<b>%1:</b> %2").arg(block.title.toHtmlEscaped(), block.body.toHtmlEscaped()), box);
     text->setObjectName("privacyBulletText");

@@ -129,6 +129,7 @@ QWidget* SettingsScreen::buildQualityCard(QWidget* parent) {
 
     m_slider = new QSlider(Qt::Horizontal, card);
     m_slider->setObjectName("qualitySlider");
+    m_slider->setProperty("variant", "quality");
     m_slider->setRange(0, settingstexts::kSliderPositions - 1);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
