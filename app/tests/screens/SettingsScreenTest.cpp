@@ -1,4 +1,7 @@
 #include "entry/AnalyticsSwitch.hpp"
+#include "features/navigation/providers/NavigationProviders.hpp"
+#include "features/navigation/screens/AppSidebar.hpp"
+#include "features/navigation/screens/MainAppLayout.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/settings/screens/AboutScreen.hpp"
 #include "features/settings/screens/ElidedLabel.hpp"
@@ -221,6 +224,35 @@ private slots:
         page->goBack();
         QTRY_COMPARE(fixture.navigator->depth(), 1);
         QCOMPARE(fixture.navigator->current(), fixture.screen);
+    }
+
+    // The whole way through the main layout: its table shows these screens, and the About
+    // page's "Send Feedback" lands on the Feedback entry, highlighted.
+    void sendFeedbackFromAboutLandsOnTheFeedbackEntry() {
+        testing::ScreenTestScope scope;
+        ProviderContainer container;
+        scope.install(container);
+        Navigator navigator;
+        navigator.resize(1400, 900);
+        auto* layout = new MainAppLayout(container);
+        navigator.setHome(layout);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+
+        container.get(selectedNavIndexProvider).setState(navIndex::kHistory);
+        QTRY_COMPARE(layout->contentScreen()->objectName(), QStringLiteral("historyScreen"));
+        container.get(selectedNavIndexProvider).setState(navIndex::kSettings);
+        QTRY_COMPARE(layout->contentScreen()->objectName(), QStringLiteral("settingsScreen"));
+
+        QTest::mouseClick(layout->contentScreen()->findChild<LinkRow*>("aboutCard"), Qt::LeftButton);
+        QTRY_COMPARE(navigator.depth(), 2);
+        QTRY_VERIFY(!navigator.isAnimating());
+        auto* about = qobject_cast<FullPage*>(navigator.current())->content();
+        QTest::mouseClick(about->findChild<LinkRow*>("feedbackLink"), Qt::LeftButton);
+        QTRY_COMPARE(navigator.depth(), 1);
+        QCOMPARE(navigator.current(), layout);
+        QTRY_COMPARE(layout->contentScreen()->objectName(), QStringLiteral("feedbackScreen"));
+        QCOMPARE(layout->sidebar()->selectedIndex(), navIndex::kFeedback);
     }
 };
 
