@@ -139,6 +139,46 @@ QString buildStyleSheet() {
                  "QSlider[variant=\"quality\"]::handle:horizontal { background: %2; border: 3px solid white;"
                  " width: 14px; height: 14px; margin: -7px 0; border-radius: 10px; }\n")
                  .arg(rgba(AppTheme::kPrimary, 0.2), hex(AppTheme::kPrimary));
+    // The Compress screen: outlined boxes, dividers, the warning strip, tags and values.
+    sheet += QStringLiteral("QFrame[variant=\"outlinedBox\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n"
+                            "QFrame[variant=\"divider\"] { background: %2; border: none; }\n"
+                            "QListView[variant=\"plainList\"] { background: transparent; border: none; }\n")
+                 .arg(hex(AppTheme::kSurface), hex(AppTheme::kOutline));
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"outlinedSuccess\"] { background: transparent; color: %1; border: 1px solid %1;"
+                 " border-radius: 8px; min-height: 34px; padding: 0 14px; font-size: 13px; font-weight: 600; }\n"
+                 "QPushButton[variant=\"outlinedSuccess\"]:hover { background: %2; }\n"
+                 "QPushButton[variant=\"mutedText\"] { background: transparent; color: %3; border: none; border-radius: 8px;"
+                 " min-height: 34px; padding: 0 12px; font-size: 13px; font-weight: 600; }\n"
+                 "QPushButton[variant=\"mutedText\"]:hover { background: %4; }\n"
+                 "QPushButton[variant=\"mutedText\"]:disabled { color: %5; }\n")
+                 .arg(hex(AppTheme::kSuccess), rgba(AppTheme::kSuccess, 0.08), hex(AppTheme::kMuted),
+                      rgba(AppTheme::kOnSurface, 0.06), hex(AppTheme::kOutline));
+    sheet += QStringLiteral(
+                 "QPushButton[variant=\"outlined\"]:disabled { color: %1; border-color: %2; }\n"
+                 "QLabel[variant=\"tag\"] { background: %3; color: %4; border-radius: 10px; padding: 3px 10px;"
+                 " font-size: 11px; font-weight: 500; }\n"
+                 "QLabel[variant=\"accentTitle\"] { color: %5; font-size: 18px; font-weight: 600; }\n"
+                 "QLabel[variant=\"dropTitle\"] { color: %6; font-size: 18px; font-weight: 600; }\n"
+                 "QLabel[variant=\"statValue\"] { color: %6; font-size: 20px; font-weight: 700; }\n"
+                 "QLabel[variant=\"statValueSuccess\"] { color: %7; font-size: 20px; font-weight: 700; }\n"
+                 "QLabel[variant=\"tileValue\"] { color: %6; font-size: 18px; font-weight: 700; }\n")
+                 .arg(hex(AppTheme::kOutline), rgba(AppTheme::kOutline, 0.6), QStringLiteral("#F1F3F5"), hex(AppTheme::kMuted),
+                      hex(AppTheme::kPrimary), hex(AppTheme::kOnSurface), hex(AppTheme::kSuccess));
+    sheet += QStringLiteral(
+                 "QFrame[variant=\"warningStrip\"] { background: #FFF3E0; border: 1px solid #FFCC80; border-radius: 8px; }\n"
+                 "QLabel[variant=\"warningText\"] { color: #E65100; font-size: 12px; background: transparent; border: none; }\n"
+                 "QProgressBar#progressBar { background: %1; border: none; border-radius: 2px; }\n"
+                 "QProgressBar#progressBar::chunk { background: %2; border-radius: 2px; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.15), hex(AppTheme::kPrimary));
+    sheet += QStringLiteral("QDialog QScrollArea, QDialog QScrollArea > QWidget > QWidget { background: transparent; }\n");
+    // The first-run coach marks.
+    sheet += QStringLiteral(
+        "QLabel[variant=\"coachHeading\"] { color: white; font-size: 24px; font-weight: 700; background: transparent; }\n"
+        "QLabel[variant=\"coachText\"] { color: white; font-size: 16px; background: transparent; }\n"
+        "QPushButton[variant=\"coachSkip\"] { color: white; background: transparent; border: 1px solid rgba(255, 255, 255, 160);"
+        " border-radius: 8px; padding: 6px 16px; font-size: 14px; font-weight: 700; }\n"
+        "QPushButton[variant=\"coachSkip\"]:hover { background: rgba(255, 255, 255, 40); }\n");
     // Dialogs.
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(hex(AppTheme::kSurface));
     return sheet;

@@ -2,6 +2,7 @@
 
 #include "features/navigation/providers/NavigationProviders.hpp"
 #include "features/history/screens/HistoryScreen.hpp"
+#include "features/compression/screens/MainScreen.hpp"
 #include "features/navigation/screens/PlaceholderScreen.hpp"
 #include "features/settings/screens/SettingsScreen.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 // One line per entry, in index order. A screen replaces its placeholder's line with
 //     [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
 const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
-    /* 0 Compress */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("mainScreen", "Compress", parent); },
+    /* 0 Compress */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
     /* 1 Watch    */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("watchFoldersScreen", "Watch", parent); },
     /* 2 History  */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HistoryScreen(c, parent); },
     /* 3 Feedback */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("feedbackScreen", "Feedback", parent); },

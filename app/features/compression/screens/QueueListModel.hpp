@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/compression/models/ImageItem.hpp"
+
+#include <QAbstractListModel>
+#include <QList>
+
+namespace app {
+
+/// The queue as a list model: one row per top-level entry. A new queue is applied as the
+/// smallest change it is (rows changed in place, rows appended, or a reset), so a run that
+/// replaces one entry at a time repaints one row, not 5,000.
+class QueueListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit QueueListModel(QObject* parent = nullptr);
+
+    void setQueue(const QList<ImageItem>& queue);
+    const QList<ImageItem>& queue() const { return m_queue; }
+    const ImageItem& itemAt(int row) const { return m_queue.at(row); }
+
+    /// While a run works rows hide "Remove".
+    void setCompressing(bool compressing);
+    bool isCompressing() const { return m_compressing; }
+
+    /// The rows whose entry is `path` or holds it, for repainting a preview.
+    QList<int> rowsShowing(const QString& path) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<ImageItem> m_queue;
+    bool m_compressing = false;
+};
+
+}  // namespace app
