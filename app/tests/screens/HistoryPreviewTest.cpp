@@ -1,5 +1,5 @@
 #include "features/history/screens/HistoryListModel.hpp"
-#include "features/history/screens/ThumbnailCache.hpp"
+#include "features/history/screens/HistoryPreviewCache.hpp"
 #include "support/TestImages.hpp"
 
 #include <QFile>
@@ -50,7 +50,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("image.") + QString::fromLatin1(format).toLower());
         testing::writeTestImage(path, format.constData(), source.width(), source.height());
-        QCOMPARE(ThumbnailCache::decode(path, QSize(96, 96)).size(), preview);
+        QCOMPARE(HistoryPreviewCache::decode(path, QSize(96, 96)).size(), preview);
     }
 
     void rowsShowLoadingThenTheImageOrTheBrokenIcon() {
@@ -64,7 +64,7 @@ private slots:
         }
         const QString gone = dir.filePath(QStringLiteral("gone.webp"));
 
-        ThumbnailCache cache(QSize(96, 96));
+        HistoryPreviewCache cache(QSize(96, 96));
         HistoryListModel model(&cache);
         model.setEntries({entryFor(good), entryFor(broken), entryFor(gone), entryFor(QString())});
 
@@ -86,8 +86,8 @@ private slots:
     void aRebuiltListUsesTheCacheAndAReplacedFileIsDecodedAgain() {
         QTemporaryDir dir;
         const QString path = testing::writeTestImage(dir.filePath(QStringLiteral("a.png")), "PNG", 200, 200);
-        ThumbnailCache cache(QSize(96, 96));
-        QSignalSpy ready(&cache, &ThumbnailCache::ready);
+        HistoryPreviewCache cache(QSize(96, 96));
+        QSignalSpy ready(&cache, &HistoryPreviewCache::ready);
         QVERIFY(!cache.thumbnail(path));
         QVERIFY(!cache.thumbnail(path));  // asked twice while decoding: one decode
         QTRY_COMPARE(ready.size(), 1);

@@ -8,7 +8,7 @@
 #include "features/settings/screens/LinkRow.hpp"
 #include "features/settings/screens/PresetCard.hpp"
 #include "features/settings/screens/SettingsScreen.hpp"
-#include "features/settings/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/TestMain.hpp"
 #include "shared/theme/AppTheme.hpp"

@@ -1,17 +1,17 @@
 #include "features/history/screens/HistoryListModel.hpp"
 
 #include "features/history/screens/HistoryTexts.hpp"
-#include "features/history/screens/ThumbnailCache.hpp"
+#include "features/history/screens/HistoryPreviewCache.hpp"
 
 #include <QFileInfo>
 #include <QImage>
 
 namespace app {
 
-HistoryListModel::HistoryListModel(ThumbnailCache* thumbnails, QObject* parent)
+HistoryListModel::HistoryListModel(HistoryPreviewCache* thumbnails, QObject* parent)
     : QAbstractListModel(parent), m_thumbnails(thumbnails) {
     if (m_thumbnails) {
-        connect(m_thumbnails, &ThumbnailCache::ready, this, &HistoryListModel::previewReady);
+        connect(m_thumbnails, &HistoryPreviewCache::ready, this, &HistoryListModel::previewReady);
     }
 }
 
@@ -67,8 +67,8 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         PreviewState state = PreviewState::missingFile;
         QImage image;
         if (fileExists(row)) {
-            const std::optional<Thumbnail> thumbnail =
-                m_thumbnails ? m_thumbnails->thumbnail(entry.filePath) : std::optional<Thumbnail>();
+            const std::optional<HistoryPreview> thumbnail =
+                m_thumbnails ? m_thumbnails->thumbnail(entry.filePath) : std::optional<HistoryPreview>();
             if (!thumbnail) {
                 state = PreviewState::loading;
             } else if (thumbnail->decoded()) {

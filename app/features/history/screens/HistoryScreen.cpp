@@ -8,7 +8,7 @@
 #include "features/history/screens/HistoryListModel.hpp"
 #include "features/history/screens/HistoryStatCard.hpp"
 #include "features/history/screens/HistoryTexts.hpp"
-#include "features/history/screens/ThumbnailCache.hpp"
+#include "features/history/screens/HistoryPreviewCache.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
 #include "shared/widgets/Card.hpp"

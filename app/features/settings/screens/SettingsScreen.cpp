@@ -9,7 +9,7 @@
 #include "features/settings/screens/PresetCard.hpp"
 #include "features/settings/screens/PrivacyPolicyTexts.hpp"
 #include "features/settings/screens/SettingsTexts.hpp"
-#include "features/settings/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "shared/platform/PlatformProviders.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
@@ -254,7 +254,7 @@ QWidget* SettingsScreen::buildPrivacyCard(QWidget* parent) {
     text->setWordWrap(true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
-    m_analytics = new ToggleSwitch(card);
+    m_analytics = new ToggleSwitch(150, card);
     m_analytics->setObjectName("analyticsSwitch");
     row->addWidget(m_analytics, 0, Qt::AlignVCenter);
     connect(m_analytics, &ToggleSwitch::toggled, this,

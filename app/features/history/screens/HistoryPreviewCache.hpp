@@ -16,7 +16,7 @@ namespace app {
 
 /// One decoded preview: an image that fits the box, or none when the file could not be
 /// decoded.
-struct Thumbnail {
+struct HistoryPreview {
     QImage image;
     bool decoded() const { return !image.isNull(); }
 };
@@ -24,17 +24,17 @@ struct Thumbnail {
 /// Decodes previews off the UI thread at thumbnail size and keeps them, keyed by path,
 /// modification time and size, so a rebuilt screen shows them at once and a replaced
 /// file is decoded again.
-class ThumbnailCache : public QObject {
+class HistoryPreviewCache : public QObject {
     Q_OBJECT
 
 public:
     /// `pixels`: the box in device pixels that previews are scaled down to fit.
-    explicit ThumbnailCache(QSize pixels, QObject* parent = nullptr);
-    ~ThumbnailCache() override;
+    explicit HistoryPreviewCache(QSize pixels, QObject* parent = nullptr);
+    ~HistoryPreviewCache() override;
 
     /// The preview of `path` when it has been decoded; otherwise starts decoding it (once)
     /// and returns none; `ready` follows.
-    std::optional<Thumbnail> thumbnail(const QString& path);
+    std::optional<HistoryPreview> thumbnail(const QString& path);
 
     /// Decodes `path` scaled down to fit `box`, proportions kept, never enlarged. A null
     /// image when the file cannot be read or decoded.
@@ -54,11 +54,11 @@ private:
     static Key keyFor(const QString& path);
 
     QSize m_pixels;
-    QHash<Key, Thumbnail> m_done;
+    QHash<Key, HistoryPreview> m_done;
     QSet<QString> m_pending;
 };
 
 /// The previews of the history rows, kept for the life of the container.
-extern const Provider<ThumbnailCache> historyThumbnailsProvider;
+extern const Provider<HistoryPreviewCache> historyThumbnailsProvider;
 
 }  // namespace app

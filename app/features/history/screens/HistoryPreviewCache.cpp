@@ -1,4 +1,6 @@
-#include "features/history/screens/ThumbnailCache.hpp"
+#include "features/history/screens/HistoryPreviewCache.hpp"
+
+#include "shared/thumbnails/ThumbnailDecoder.hpp"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -14,21 +16,21 @@ constexpr int kAllocationLimitMiB = 512;
 
 }  // namespace
 
-ThumbnailCache::ThumbnailCache(QSize pixels, QObject* parent) : QObject(parent), m_pixels(pixels) {
+HistoryPreviewCache::HistoryPreviewCache(QSize pixels, QObject* parent) : QObject(parent), m_pixels(pixels) {
     // A process-wide setting, so it is raised here on the UI thread, not by the workers.
     if (QImageReader::allocationLimit() < kAllocationLimitMiB) {
         QImageReader::setAllocationLimit(kAllocationLimitMiB);
     }
 }
 
-ThumbnailCache::~ThumbnailCache() = default;
+HistoryPreviewCache::~HistoryPreviewCache() = default;
 
-ThumbnailCache::Key ThumbnailCache::keyFor(const QString& path) {
+HistoryPreviewCache::Key HistoryPreviewCache::keyFor(const QString& path) {
     const QFileInfo info(path);
     return Key{path, info.lastModified(), info.size()};
 }
 
-std::optional<Thumbnail> ThumbnailCache::thumbnail(const QString& path) {
+std::optional<HistoryPreview> HistoryPreviewCache::thumbnail(const QString& path) {
     const Key key = keyFor(path);
     if (const auto it = m_done.constFind(key); it != m_done.constEnd()) {
         return *it;
@@ -39,7 +41,7 @@ std::optional<Thumbnail> ThumbnailCache::thumbnail(const QString& path) {
     m_pending.insert(path);
     auto* watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key]() {
-        m_done.insert(key, Thumbnail{watcher->result()});
+        m_done.insert(key, HistoryPreview{watcher->result()});
         m_pending.remove(key.path);
         watcher->deleteLater();
         emit ready(key.path);
@@ -48,20 +50,10 @@ std::optional<Thumbnail> ThumbnailCache::thumbnail(const QString& path) {
     return std::nullopt;
 }
 
-QImage ThumbnailCache::decode(const QString& path, QSize box) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
-        // Readers that can decode scaled (JPEG) save most of the work.
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
-            size.transpose();
-        }
-        const QSize fitted = size.scaled(box, Qt::KeepAspectRatio);
-        reader.setScaledSize((reader.transformation() & QImageIOHandler::TransformationRotate90) ? fitted.transposed()
-                                                                                                 : fitted);
-    }
-    QImage image = reader.read();
+QImage HistoryPreviewCache::decode(const QString& path, QSize box) {
+    // The shared decoder (AVIF included) gives an image covering the box; the history
+    // shows it whole, fitted inside.
+    QImage image = thumbnails::decodeThumbnail(path, box);
     if (image.isNull()) {
         return {};
     }
@@ -71,10 +63,10 @@ QImage ThumbnailCache::decode(const QString& path, QSize box) {
     return image;
 }
 
-const Provider<ThumbnailCache> historyThumbnailsProvider{
+const Provider<HistoryPreviewCache> historyThumbnailsProvider{
     "historyThumbnailsProvider", [](ProviderContainer&) {
         // Twice the 48-unit box, so previews stay sharp on high-density screens.
-        return std::make_unique<ThumbnailCache>(QSize(96, 96));
+        return std::make_unique<HistoryPreviewCache>(QSize(96, 96));
     }};
 
 }  // namespace app
