@@ -161,13 +161,18 @@ QCoro::Task<bool> AppRuntime::readAnalyticsSwitch() {
 
 QCoro::Task<void> AppRuntime::applyWindowOptions(embedding::WindowManager& manager) {
     co_await manager.setTitleBarStyle(embedding::TitleBarStyle::normal, true);
-    if (co_await manager.isFullScreen()) {
+    // Each answer is named before it is tested (GCC 12 miscompiles a co_await inside an
+    // if condition when the awaited task suspends).
+    const bool fullScreen = co_await manager.isFullScreen();
+    if (fullScreen) {
         co_await manager.setFullScreen(false);
     }
-    if (co_await manager.isMaximized()) {
+    const bool maximized = co_await manager.isMaximized();
+    if (maximized) {
         co_await manager.unmaximize();
     }
-    if (co_await manager.isMinimized()) {
+    const bool minimized = co_await manager.isMinimized();
+    if (minimized) {
         co_await manager.restore();
     }
     co_await manager.setSize(QSize(1100, 750));

@@ -6,7 +6,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QTest>
 #include <QWidget>
 
@@ -142,13 +144,21 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         run(manager.setFullScreen(true));
-        QVERIFY(run(manager.isFullScreen()));
+        QTRY_VERIFY(run(manager.isFullScreen()));
         run(manager.setFullScreen(false));
-        QVERIFY(!run(manager.isFullScreen()));
+        QTRY_VERIFY(!run(manager.isFullScreen()));
         window.showMaximized();
-        QVERIFY(run(manager.isMaximized()));
+        QTRY_VERIFY(run(manager.isMaximized()));
         run(manager.unmaximize());
-        QVERIFY(!run(manager.isMaximized()));
+        QTRY_VERIFY(!run(manager.isMaximized()));
+        window.showMinimized();
+        QTRY_VERIFY(run(manager.isMinimized()));
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // Under a window manager: wait until it has really iconified the window.
+            QTRY_VERIFY(!window.windowHandle()->isExposed());
+        }
+        run(manager.restore());
+        QTRY_VERIFY(!run(manager.isMinimized()));
 
         run(manager.setMinimumSize(QSize(1000, 650)));
         run(manager.setTitle(QStringLiteral("Sablefin")));

@@ -40,7 +40,7 @@ private:
 /// Each platform interface `App` uses, looked up in the registry on first use:
 ///
 ///     QStringList paths = co_await container.get(filePickerProvider)->pickImages(this);
-///     if (co_await container.get(urlOpenerProvider)->canLaunch(url)) { ... }
+///     const bool canOpen = co_await container.get(urlOpenerProvider)->canLaunch(url);
 ///
 /// A test replaces one before first use:
 ///

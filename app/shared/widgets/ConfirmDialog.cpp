@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <coroutine>
+#include <memory>
 
 namespace app {
 
@@ -52,18 +53,34 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent)
 
 namespace {
 
-// Resumes with the dialog's result once it finishes.
+// Resumes with the dialog's result once it finishes, or with "rejected" when the dialog
+// goes first (its parent closed): the asking coroutine is never left waiting.
 struct Finished {
+    struct Shared {
+        bool resumed = false;
+        int result = QDialog::Rejected;
+    };
     QDialog* dialog;
-    int result = QDialog::Rejected;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) {
-        QObject::connect(dialog, &QDialog::finished, dialog, [this, waiting](int code) {
-            result = code;
-            waiting.resume();
-        }, Qt::SingleShotConnection);
+        auto state = shared;
+        QObject::connect(dialog, &QDialog::finished, dialog, [state, waiting](int code) {
+            if (!state->resumed) {
+                state->resumed = true;
+                state->result = code;
+                waiting.resume();
+            }
+        });
+        QObject::connect(dialog, &QObject::destroyed, [state, waiting] {
+            if (!state->resumed) {
+                state->resumed = true;
+                waiting.resume();
+            }
+        });
     }
-    int await_resume() const noexcept { return result; }
+    int await_resume() const noexcept { return shared->result; }
 };
 
 }  // namespace

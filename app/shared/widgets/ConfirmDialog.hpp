@@ -19,7 +19,8 @@ struct ConfirmRequest {
 /// A modal confirmation with "Cancel" and a red action button. It takes a request and
 /// answers true only when the action was pressed (Cancel, Escape or closing: false):
 ///
-///     if (co_await ConfirmDialog::ask(this, {"Clear History", "Are you sure ...", "Clear"})) { ... }
+///     const bool sure = co_await ConfirmDialog::ask(this, {"Clear History", "Are you sure ...", "Clear"});
+///     if (sure) { ... }   // never `if (co_await ...)`: GCC 12 miscompiles it
 ///
 /// Tests find the open dialog by objectName "confirmDialog" and click "confirmCancel" or
 /// "confirmAction".

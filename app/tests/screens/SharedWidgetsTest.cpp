@@ -4,6 +4,7 @@
 #include "shared/theme/AppConstants.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/widgets/ConfirmDialog.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
 #include "shared/widgets/SnackBar.hpp"
@@ -110,6 +111,15 @@ private slots:
         QVERIFY(text.horizontalAdvance(QStringLiteral("folder_special")) > 60);
     }
 
+    void aLabelTooNarrowEndsInAnEllipsis() {
+        ElidedLabel label(QStringLiteral("Sablefin image compression"));
+        label.resize(1000, 30);
+        QCOMPARE(label.shownText(), label.text());
+        label.resize(60, 30);
+        QVERIFY(label.shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(label.text(), QStringLiteral("Sablefin image compression"));
+    }
+
     void aSnackBarShowsForItsTimeAndANewOneReplacesIt() {
         ScreenTestScope scope;
         QWidget host;
@@ -179,6 +189,20 @@ private slots:
         }
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, answer);
+    }
+
+    void aConfirmationWhoseParentGoesAnswersNo() {
+        auto* parent = new QWidget;
+        parent->show();
+        std::optional<bool> result;
+        launch([](QWidget* p, std::optional<bool>& out) -> QCoro::Task<void> {
+            out = co_await ConfirmDialog::ask(p, {QStringLiteral("Clear History"), QStringLiteral("Sure?"),
+                                                  QStringLiteral("Clear")});
+        }(parent, result));
+        QTRY_VERIFY(openConfirmDialog());
+        delete parent;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, false);
     }
 
     void replacingDisposesTheLeftPageAndPoppingReturns() {

@@ -39,6 +39,14 @@ AppView::AppView(AppEntryFunction entry, QWidget* parent) : QWidget(parent), m_e
 AppView::~AppView() {
     // The root may hold plugins' registrations: drop it while the registry still lives.
     delete m_root;
+    // What App keeps in the view (its runtime) goes now too, while the messenger and the
+    // registry it may use are still here; QWidget would delete it only after them.
+    const QObjectList owned = children();
+    for (QObject* child : owned) {
+        if (!child->isWidgetType()) {
+            delete child;
+        }
+    }
 }
 
 void AppView::setRootWidget(QWidget* root) {

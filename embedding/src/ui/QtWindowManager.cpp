@@ -50,8 +50,21 @@ QCoro::Task<void> QtWindowManager::waitUntilReadyToShow() {
     co_await nextTurn(QCoreApplication::instance());
 }
 
-QCoro::Task<void> QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
-    QWidget& w = window();
+namespace {
+
+// Changing a top-level widget's flags hides it: show it again when it was shown.
+void setFlagsKeepingVisibility(QWidget& w, Qt::WindowFlags flags) {
+    if (w.windowFlags() == flags) {
+        return;
+    }
+    const bool wasVisible = w.isVisible();
+    w.setWindowFlags(flags);
+    if (wasVisible) {
+        w.show();
+    }
+}
+
+Qt::WindowFlags titleBarFlags(TitleBarStyle style, bool windowButtonsVisible) {
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (windowButtonsVisible) {
         flags |= Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
@@ -59,13 +72,14 @@ QCoro::Task<void> QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool wi
     if (style == TitleBarStyle::hidden) {
         flags |= Qt::FramelessWindowHint;
     }
-    if (w.windowFlags() != flags) {
-        const bool wasVisible = w.isVisible();
-        w.setWindowFlags(flags);  // hides the window
-        if (wasVisible) {
-            w.show();
-        }
-    }
+    return flags;
+}
+
+}  // namespace
+
+QCoro::Task<void> QtWindowManager::setTitleBarStyle(TitleBarStyle style, bool windowButtonsVisible) {
+    QWidget& w = window();
+    setFlagsKeepingVisibility(w, titleBarFlags(style, windowButtonsVisible) | (w.windowFlags() & Qt::Tool));
     co_await nextTurn(QCoreApplication::instance());
 }
 
@@ -101,7 +115,15 @@ QCoro::Task<bool> QtWindowManager::isMinimized() {
 
 QCoro::Task<void> QtWindowManager::restore() {
     QWidget& w = window();
-    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    const Qt::WindowStates others = w.windowState() & ~Qt::WindowMinimized;
+    // An iconified X11 window comes back only when it is mapped again: clearing the state
+    // flag alone leaves it in the task bar.
+    if (others == Qt::WindowNoState) {
+        w.showNormal();
+    } else {
+        w.setWindowState(others);
+        w.show();
+    }
     co_await nextTurn(QCoreApplication::instance());
 }
 
@@ -149,13 +171,7 @@ QCoro::Task<void> QtWindowManager::setBackgroundColor(QColor color) {
 QCoro::Task<void> QtWindowManager::setSkipTaskbar(bool skip) {
     QWidget& w = window();
     // Qt has no portable switch; a tool window is left out of task bars by window managers.
-    if (w.windowFlags().testFlag(Qt::Tool) != skip) {
-        const bool wasVisible = w.isVisible();
-        w.setWindowFlag(Qt::Tool, skip);  // hides the window
-        if (wasVisible) {
-            w.show();
-        }
-    }
+    setFlagsKeepingVisibility(w, skip ? (w.windowFlags() | Qt::Tool) : (w.windowFlags() & ~Qt::WindowType(Qt::Tool & ~Qt::Window)));
     co_await nextTurn(QCoreApplication::instance());
 }
 

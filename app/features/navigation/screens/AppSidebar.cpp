@@ -3,6 +3,7 @@
 #include "features/navigation/providers/NavigationProviders.hpp"
 #include "features/navigation/screens/SidebarItem.hpp"
 #include "shared/theme/AppTheme.hpp"
+#include "shared/widgets/ElidedLabel.hpp"
 #include "shared/widgets/Logo.hpp"
 #include "shared/widgets/TutorialKeys.hpp"
 
@@ -33,15 +34,13 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent) : QWidget(
     setAttribute(Qt::WA_StyledBackground);
 
     auto* logo = new Logo(32, this);
-    auto* name = new QLabel(QStringLiteral("Sablefin"), this);
+    auto* name = new ElidedLabel(QStringLiteral("Sablefin"), this);
     name->setObjectName(QStringLiteral("sidebarTitle"));
     AppTheme::setTextStyle(name, TextStyle::titleLarge);
     QFont nameFont = AppTheme::font(TextStyle::titleLarge);
     nameFont.setWeight(QFont::Bold);
     name->setFont(nameFont);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 22, 16, 18);
@@ -75,8 +74,6 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent) : QWidget(
     layout->addStretch(1);
 
     container.get(tutorialKeysProvider).watchFoldersNavKey.attach(m_items[navIndex::kWatch]);
-    // A name elided to fit: the label's own text stays whole for tests and tooltips.
-    name->setToolTip(name->text());
 }
 
 void AppSidebar::setSelectedIndex(int index) {

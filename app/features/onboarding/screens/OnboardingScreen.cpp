@@ -65,17 +65,16 @@ QWidget* buildSlide(const OnboardingSlide& slide, int index) {
     description->setWordWrap(true);
     description->setStyleSheet(
         QStringLiteral("font-size: 15px; color: %1;").arg(QColor::fromRgba(AppTheme::kMuted).name()));
-    description->setMaximumWidth(520);
 
     auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(48, 8, 48, 8);
+    layout->setContentsMargins(96, 8, 96, 8);
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(disc, 0, Qt::AlignHCenter);
     layout->addSpacing(36);
     layout->addWidget(title);
     layout->addSpacing(14);
-    layout->addWidget(description, 0, Qt::AlignHCenter);
+    layout->addWidget(description);
     layout->addStretch(1);
     return page;
 }
@@ -97,8 +96,7 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
 
     auto* card = new Card(this);
     card->setObjectName(QStringLiteral("onboardingCard"));
-    card->setMaximumSize(800, 600);
-    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_card = card;
 
     m_skip->setObjectName(QStringLiteral("skipButton"));
     m_skip->setProperty("variant", "text");
@@ -124,9 +122,6 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     cardLayout->addLayout(bottom);
     bottom->setContentsMargins(8, 0, 0, 0);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->addWidget(card, 0, Qt::AlignCenter);
 
     connect(m_pager, &PageView::positionChanged, m_indicator, &PageIndicator::setPosition);
     connect(m_pager, &PageView::pageChanged, this, [this](int page) {
@@ -136,6 +131,13 @@ OnboardingScreen::OnboardingScreen(ProviderContainer& container, QWidget* parent
     connect(m_skip, &QPushButton::clicked, this, [this] { launch(completeOnboarding()); });
     connect(m_next, &QPushButton::clicked, this, &OnboardingScreen::next);
     render();
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Centred, at most 800 × 600, with a margin on small windows.
+    const QSize size(qMin(kCardMaximum.width(), width() - 2 * kMargin), qMin(kCardMaximum.height(), height() - 2 * kMargin));
+    m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 QString OnboardingScreen::nextLabel(int page, int count) {

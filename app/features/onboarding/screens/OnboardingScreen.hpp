@@ -30,12 +30,19 @@ public:
     /// The label of the main button on `page` of `count`.
     static QString nextLabel(int page, int count);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr QSize kCardMaximum{800, 600};
+    static constexpr int kMargin = 40;
+
     void render();
     void next();
     QCoro::Task<void> completeOnboarding();
 
     ProviderContainer& m_container;
+    QWidget* m_card = nullptr;
     PageView* m_pager;
     PageIndicator* m_indicator;
     QPushButton* m_skip;

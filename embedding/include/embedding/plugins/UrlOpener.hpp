@@ -9,7 +9,8 @@ namespace embedding {
 
 /// Web and mail links, and folders or files shown in the desktop's file manager.
 ///
-///     if (co_await opener.canLaunch(url)) co_await opener.launch(url);
+///     const bool canOpen = co_await opener.canLaunch(url);   // named first: GCC 12 breaks
+///     if (canOpen) co_await opener.launch(url);              // `if (co_await ...)`
 ///     co_await opener.openPath(outputFolder);
 class UrlOpener {
 public:
