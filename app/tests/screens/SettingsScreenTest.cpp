@@ -4,7 +4,7 @@
 #include "features/navigation/screens/MainAppLayout.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/settings/screens/AboutScreen.hpp"
-#include "features/settings/screens/ElidedLabel.hpp"
+#include "features/settings/screens/FolderPathLabel.hpp"
 #include "features/settings/screens/LinkRow.hpp"
 #include "features/settings/screens/PresetCard.hpp"
 #include "features/settings/screens/SettingsScreen.hpp"
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(fixture.slider()->value(), 4);
         QVERIFY(fixture.find<PresetCard>("presetCard_balanced")->isSelected());
         QVERIFY(!fixture.find<PresetCard>("presetCard_web")->isSelected());
-        QCOMPARE(fixture.find<ElidedLabel>("outputFolderPath")->text(), QStringLiteral("Default (Pictures/Sablefin/Output)"));
+        QCOMPARE(fixture.find<FolderPathLabel>("outputFolderPath")->text(), QStringLiteral("Default (Pictures/Sablefin/Output)"));
         QVERIFY(!fixture.find("resetFolderButton")->isVisible());
         QVERIFY(fixture.find<ToggleSwitch>("analyticsSwitch")->isChecked());
     }
@@ -176,7 +176,7 @@ private slots:
         fixture.scope.filePicker->folderAnswers.enqueue(chosen);
         QTest::mouseClick(fixture.find<QPushButton>("chooseFolderButton"), Qt::LeftButton);
         QTRY_COMPARE(fixture.settings().outputFolder(), chosen);
-        QCOMPARE(fixture.find<ElidedLabel>("outputFolderPath")->text(), chosen);
+        QCOMPARE(fixture.find<FolderPathLabel>("outputFolderPath")->text(), chosen);
         QVERIFY(fixture.find("resetFolderButton")->isVisible());
         QTRY_COMPARE(QString::fromStdString(fixture.stored()["outputFolder"].get<std::string>()), chosen);
 
@@ -187,7 +187,7 @@ private slots:
 
         QTest::mouseClick(fixture.find<QPushButton>("resetFolderButton"), Qt::LeftButton);
         QCOMPARE(fixture.settings().outputFolder(), QString());
-        QCOMPARE(fixture.find<ElidedLabel>("outputFolderPath")->text(), QStringLiteral("Default (Pictures/Sablefin/Output)"));
+        QCOMPARE(fixture.find<FolderPathLabel>("outputFolderPath")->text(), QStringLiteral("Default (Pictures/Sablefin/Output)"));
         QVERIFY(!fixture.find("resetFolderButton")->isVisible());
         QTRY_COMPARE(fixture.stored()["outputFolder"].get<std::string>(), std::string());
     }
@@ -195,7 +195,7 @@ private slots:
     void aLongFolderIsCutOnTheSecondLine() {
         Fixture fixture;
         fixture.container.get(settingsProvider).setOutputFolder(QStringLiteral("/srv/") + QString(400, QLatin1Char('x')));
-        const QStringList lines = fixture.find<ElidedLabel>("outputFolderPath")->shownLines();
+        const QStringList lines = fixture.find<FolderPathLabel>("outputFolderPath")->shownLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[1].endsWith(QChar(0x2026)));
     }

@@ -4,7 +4,7 @@
 #include "core/services/ServiceSettings.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/settings/screens/AboutScreen.hpp"
-#include "features/settings/screens/ElidedLabel.hpp"
+#include "features/settings/screens/FolderPathLabel.hpp"
 #include "features/settings/screens/LinkRow.hpp"
 #include "features/settings/screens/PresetCard.hpp"
 #include "features/settings/screens/PrivacyPolicyTexts.hpp"
@@ -212,7 +212,7 @@ QWidget* SettingsScreen::buildOutputFolderCard(QWidget* parent) {
     pathRow->setSpacing(10);
     pathRow->addWidget(Icons::label(QStringLiteral("folder"), IconStyle::filled, 20, QColor::fromRgba(AppTheme::kPrimary), pathBox),
                        0, Qt::AlignTop);
-    m_folderPath = new ElidedLabel(2, pathBox);
+    m_folderPath = new FolderPathLabel(2, pathBox);
     m_folderPath->setObjectName("outputFolderPath");
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);

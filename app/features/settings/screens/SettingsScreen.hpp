@@ -11,7 +11,7 @@ class QSlider;
 
 namespace app {
 
-class ElidedLabel;
+class FolderPathLabel;
 class PresetCard;
 class ProviderContainer;
 class ToggleSwitch;
@@ -41,7 +41,7 @@ private:
     QSlider* m_slider = nullptr;
     QLabel* m_valueLabel = nullptr;
     QList<PresetCard*> m_presetCards;
-    ElidedLabel* m_folderPath = nullptr;
+    FolderPathLabel* m_folderPath = nullptr;
     QPushButton* m_reset = nullptr;
     ToggleSwitch* m_analytics = nullptr;
     int m_storedQuality = 0;

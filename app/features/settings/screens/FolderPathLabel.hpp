@@ -6,11 +6,11 @@ namespace app {
 
 /// Text on at most `maxLines` lines, broken anywhere (paths have few blanks), the last
 /// line cut with an ellipsis when the text does not fit.
-class ElidedLabel final : public QWidget {
+class FolderPathLabel final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ElidedLabel(int maxLines, QWidget* parent = nullptr);
+    explicit FolderPathLabel(int maxLines, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return m_text; }

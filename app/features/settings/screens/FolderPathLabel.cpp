@@ -1,17 +1,17 @@
-#include "features/settings/screens/ElidedLabel.hpp"
+#include "features/settings/screens/FolderPathLabel.hpp"
 
 #include <QPainter>
 #include <QTextLayout>
 
 namespace app {
 
-ElidedLabel::ElidedLabel(int maxLines, QWidget* parent) : QWidget(parent), m_maxLines(maxLines) {
+FolderPathLabel::FolderPathLabel(int maxLines, QWidget* parent) : QWidget(parent), m_maxLines(maxLines) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void ElidedLabel::setText(const QString& text) {
+void FolderPathLabel::setText(const QString& text) {
     if (text == m_text) {
         return;
     }
@@ -21,16 +21,16 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
-void ElidedLabel::fitHeight() {
+void FolderPathLabel::fitHeight() {
     setMinimumHeight(heightForWidth(width()));
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
+void FolderPathLabel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeight();
 }
 
-QStringList ElidedLabel::linesFor(int width) const {
+QStringList FolderPathLabel::linesFor(int width) const {
     QStringList lines;
     if (width <= 0) {
         return lines;
@@ -57,24 +57,24 @@ QStringList ElidedLabel::linesFor(int width) const {
     return lines;
 }
 
-QStringList ElidedLabel::shownLines() const {
+QStringList FolderPathLabel::shownLines() const {
     return linesFor(width());
 }
 
-int ElidedLabel::heightForWidth(int width) const {
+int FolderPathLabel::heightForWidth(int width) const {
     const qsizetype lines = std::max<qsizetype>(1, linesFor(width).size());
     return static_cast<int>(lines) * fontMetrics().lineSpacing();
 }
 
-QSize ElidedLabel::sizeHint() const {
+QSize FolderPathLabel::sizeHint() const {
     return QSize(200, heightForWidth(200));
 }
 
-QSize ElidedLabel::minimumSizeHint() const {
+QSize FolderPathLabel::minimumSizeHint() const {
     return QSize(40, fontMetrics().lineSpacing());
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
+void FolderPathLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     int y = 0;
