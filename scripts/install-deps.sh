@@ -8,6 +8,7 @@ set -euo pipefail
 # real X server and window manager.
 # The host: desktop-file-utils and libglib2.0-bin (gio) check and start desktop entries;
 # xdg-utils opens folders; x11-utils and imagemagick find and photograph the real window.
+# dbus-daemon: a private session bus for the test of revealing a file in the file manager.
 packages=(
   build-essential cmake ninja-build pkg-config nasm
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
@@ -16,7 +17,7 @@ packages=(
   qt6-image-formats-plugins libheif-dev
   fonts-inter xvfb xauth openbox xdotool
   python3 clang-16 libclang-rt-16-dev
-  e2fsprogs
+  e2fsprogs dbus-daemon
   desktop-file-utils libglib2.0-bin xdg-utils x11-utils imagemagick
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -95,6 +95,50 @@ QString buildStyleSheet() {
     // Cards: the shadow is a graphics effect of the Card widget.
     sheet += QStringLiteral("QFrame[variant=\"card\"] { background: %1; border: none; border-radius: 12px; }\n")
                  .arg(hex(AppTheme::kSurface));
+    // History, Settings and About pages.
+    sheet += QStringLiteral("QLabel[variant=\"statValue\"] { font-size: 24px; font-weight: 700; color: %1; }\n")
+                 .arg(hex(AppTheme::kOnSurface));
+    sheet += QStringLiteral("QLabel[variant=\"heroTitle\"] { font-size: 28px; font-weight: 700; color: %1; }\n")
+                 .arg(hex(AppTheme::kOnSurface));
+    sheet += QStringLiteral("QLabel[variant=\"accentTitle\"] { font-size: 13px; font-weight: 600; color: %1; }\n")
+                 .arg(hex(AppTheme::kPrimary));
+    sheet += QStringLiteral(
+                 "QLabel[variant=\"chip\"] { background: %1; color: %2; border-radius: 11px; padding: 3px 12px;"
+                 " font-size: 12px; font-weight: 600; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.12), hex(AppTheme::kPrimary));
+    sheet += QStringLiteral(
+                 "QLabel[variant=\"valueTip\"] { background: %1; color: white; border-radius: 6px; padding: 3px 8px;"
+                 " font-size: 11px; font-weight: 600; }\n")
+                 .arg(hex(AppTheme::kPrimary));
+    sheet += QStringLiteral("QFrame[variant=\"headerBar\"] { background: %1; border: none; border-bottom: 1px solid %2; }\n")
+                 .arg(hex(AppTheme::kSurface), hex(AppTheme::kOutline));
+    sheet += QStringLiteral("QFrame[variant=\"divider\"] { background: %1; border: none; }\n").arg(hex(AppTheme::kOutline));
+    sheet += QStringLiteral("QFrame[variant=\"bulletDot\"] { background: %1; border: none; border-radius: 3px; }\n")
+                 .arg(hex(AppTheme::kPrimary));
+    sheet += QStringLiteral("QFrame[variant=\"pathBox\"] { background: %1; border: 1px solid %2; border-radius: 8px; }\n")
+                 .arg(hex(AppTheme::kPageBackground), hex(AppTheme::kOutline));
+    sheet += QStringLiteral("QFrame[variant=\"infoBox\"] { background: %1; border: none; border-radius: 10px; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.08));
+    sheet += QStringLiteral("QFrame[variant=\"logoFrame\"] { background: %1; border: none; border-radius: 52px; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.08));
+    sheet += QStringLiteral(
+                 "QFrame[variant=\"presetCard\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n"
+                 "QFrame[variant=\"presetCard\"][selected=\"true\"] { border: 2px solid %3; background: %4; }\n")
+                 .arg(hex(AppTheme::kSurface), hex(AppTheme::kOutline), hex(AppTheme::kPrimary),
+                      rgba(AppTheme::kPrimary, 0.04));
+    sheet += QStringLiteral(
+                 "QFrame[variant=\"linkRow\"] { background: transparent; border: 1px solid %1; border-radius: 10px; }\n"
+                 "QFrame[variant=\"linkRow\"][hovered=\"true\"] { background: %2; }\n"
+                 "QFrame[variant=\"linkRowPlain\"] { background: transparent; border: none; border-radius: 10px; }\n"
+                 "QFrame[variant=\"linkRowPlain\"][hovered=\"true\"] { background: %2; }\n")
+                 .arg(hex(AppTheme::kOutline), rgba(AppTheme::kPrimary, 0.05));
+    sheet += QStringLiteral("QListView[variant=\"plainList\"] { background: transparent; border: none; }\n");
+    sheet += QStringLiteral(
+                 "QSlider[variant=\"quality\"]::groove:horizontal { height: 6px; background: %1; border-radius: 3px; }\n"
+                 "QSlider[variant=\"quality\"]::sub-page:horizontal { background: %2; border-radius: 3px; }\n"
+                 "QSlider[variant=\"quality\"]::handle:horizontal { background: %2; border: 3px solid white;"
+                 " width: 14px; height: 14px; margin: -7px 0; border-radius: 10px; }\n")
+                 .arg(rgba(AppTheme::kPrimary, 0.2), hex(AppTheme::kPrimary));
     // The Compress screen: outlined boxes, dividers, the warning strip, tags and values.
     sheet += QStringLiteral("QFrame[variant=\"outlinedBox\"] { background: %1; border: 1px solid %2; border-radius: 12px; }\n"
                             "QFrame[variant=\"divider\"] { background: %2; border: none; }\n"

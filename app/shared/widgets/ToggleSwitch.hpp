@@ -12,7 +12,10 @@ class ToggleSwitch final : public QAbstractButton {
     Q_OBJECT
 public:
     /// `animationMs`: the knob's travel, nominal (scaled by UiTiming).
-    explicit ToggleSwitch(int animationMs = 150, QWidget* parent = nullptr);
+    static constexpr int kDefaultAnimationMs = 150;
+
+    explicit ToggleSwitch(int animationMs = kDefaultAnimationMs, QWidget* parent = nullptr);
+    explicit ToggleSwitch(QWidget* parent) : ToggleSwitch(kDefaultAnimationMs, parent) {}
 
     QSize sizeHint() const override;
     /// Where the knob is: 0.0 off, 1.0 on.

@@ -25,7 +25,7 @@
 #include "features/watcher/providers/WatcherProviders.hpp"
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
 #include "features/watcher/screens/FormatChip.hpp"
-#include "features/watcher/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFoldersScreen.hpp"
 #include "features/watcher/screens/WatchedFolderRow.hpp"
 #include "features/watcher/services/LaunchAtLoginChannel.hpp"

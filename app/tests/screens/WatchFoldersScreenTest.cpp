@@ -22,7 +22,7 @@
 #include "shared/widgets/ElidedLabel.hpp"
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
 #include "features/watcher/screens/FolderFormatChip.hpp"
-#include "features/watcher/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFoldersScreen.hpp"
 #include "features/watcher/screens/WatchedFolderRow.hpp"
 #include "features/watcher/services/LaunchAtLoginChannel.hpp"

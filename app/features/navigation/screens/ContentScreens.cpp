@@ -2,9 +2,11 @@
 
 #include "features/feedback/screens/FeedbackScreen.hpp"
 #include "features/navigation/providers/NavigationProviders.hpp"
+#include "features/history/screens/HistoryScreen.hpp"
 #include "features/compression/screens/MainScreen.hpp"
 #include "features/navigation/screens/PlaceholderScreen.hpp"
 #include "features/watcher/screens/WatchFoldersScreen.hpp"
+#include "features/settings/screens/SettingsScreen.hpp"
 
 #include <array>
 
@@ -17,9 +19,9 @@ namespace {
 const std::array<ContentScreenFactory, navIndex::kCount> kContentScreens{
     /* 0 Compress */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new MainScreen(c, parent); },
     /* 1 Watch    */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new WatchFoldersScreen(c, parent); },
-    /* 2 History  */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("historyScreen", "History", parent); },
+    /* 2 History  */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HistoryScreen(c, parent); },
     /* 3 Feedback */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new FeedbackScreen(c, parent); },
-    /* 4 Settings */ [](ProviderContainer&, QWidget* parent) -> QWidget* { return new PlaceholderScreen("settingsScreen", "Settings", parent); },
+    /* 4 Settings */ [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new SettingsScreen(c, parent); },
 };
 
 }  // namespace

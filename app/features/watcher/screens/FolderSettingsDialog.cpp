@@ -3,7 +3,7 @@
 #include "core/async/Tasks.hpp"
 #include "shared/widgets/ElidedLabel.hpp"
 #include "features/watcher/screens/FolderFormatChip.hpp"
-#include "features/watcher/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFolderTexts.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"

@@ -4,7 +4,7 @@
 #include "core/state/ProviderContainer.hpp"
 #include "features/watcher/providers/WatcherProviders.hpp"
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
-#include "features/watcher/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchedFolderRow.hpp"
 #include "shared/platform/PlatformProviders.hpp"
 #include "shared/theme/AppTheme.hpp"

@@ -1,7 +1,7 @@
 #include "features/watcher/screens/WatchedFolderRow.hpp"
 
 #include "shared/widgets/ElidedLabel.hpp"
-#include "features/watcher/screens/ToggleSwitch.hpp"
+#include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFolderTexts.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
