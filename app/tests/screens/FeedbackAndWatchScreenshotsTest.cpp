@@ -24,7 +24,7 @@
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/watcher/providers/WatcherProviders.hpp"
 #include "features/watcher/screens/FolderSettingsDialog.hpp"
-#include "features/watcher/screens/FormatChip.hpp"
+#include "features/watcher/screens/FolderFormatChip.hpp"
 #include "shared/widgets/ToggleSwitch.hpp"
 #include "features/watcher/screens/WatchFoldersScreen.hpp"
 #include "features/watcher/screens/WatchedFolderRow.hpp"
@@ -225,8 +225,8 @@ private slots:
         FolderSettingsDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = screen->findChild<FolderSettingsDialog*>()) != nullptr);
         shot(dialog, "folder-settings-overrides");
-        QTest::mouseClick(child<FormatChip>(dialog, "formatChip_webp"), Qt::LeftButton);
-        QTest::mouseClick(child<FormatChip>(dialog, "formatChip_avif"), Qt::LeftButton);
+        QTest::mouseClick(child<FolderFormatChip>(dialog, "formatChip_webp"), Qt::LeftButton);
+        QTest::mouseClick(child<FolderFormatChip>(dialog, "formatChip_avif"), Qt::LeftButton);
         shot(dialog, "folder-settings-no-format");
         dialog->reject();
         QTRY_VERIFY(screen->findChild<FolderSettingsDialog*>() == nullptr);

@@ -4,7 +4,6 @@
 #include "features/navigation/providers/NavigationProviders.hpp"
 #include "features/history/screens/HistoryScreen.hpp"
 #include "features/compression/screens/MainScreen.hpp"
-#include "features/navigation/screens/PlaceholderScreen.hpp"
 #include "features/watcher/screens/WatchFoldersScreen.hpp"
 #include "features/settings/screens/SettingsScreen.hpp"
 
