@@ -36,8 +36,8 @@ public:
     /// Where the engine is: beside the running executable, in the bundle's resources, or
     /// below the working folder; looked up anew on every call.
     static QString enginePath();
-    /// The look-up of enginePath from the given folders: the first candidate that exists,
-    /// else the working folder's engine/engine_x86_64.
+    /// The look-up of enginePath from the given folders: the first candidate that is a
+    /// file, else the working folder's engine/engine_x86_64.
     static QString enginePathIn(const QString& executableFolder, const QString& workingFolder);
 
     /// The 11 arguments of one engine run, in order.
@@ -45,8 +45,11 @@ public:
                                        CompressionPreset preset, const QString& format);
 
     /// The messenger on which the host serves the compression channel; null (the start)
-    /// makes every HEIC call fail.
+    /// or a messenger destroyed since makes every HEIC call fail.
     static void setMessenger(embedding::Messenger* messenger);
+
+    /// How many engine processes run now. Every one is stopped when the application quits.
+    static int runningEngineCount();
 
     /// Test seams: a program used in place of the looked-up engine, and a shorter limit.
     static void setEnginePathForTesting(std::optional<QString> path);
