@@ -1,0 +1,28 @@
+// A small application that starts one engine run and quits while it still runs, as the
+// application does when the user quits during a compression. Arguments: the engine
+// program, an input file, an output folder.
+#include "core/async/Tasks.hpp"
+#include "core/engine/EngineRunner.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 4) {
+        return 2;
+    }
+    app::EngineRunner::setEnginePathForTesting(arguments[1]);
+    app::launch(app::EngineRunner::compress(arguments[2], arguments[3], 70, app::CompressionPreset::balanced,
+                                            QStringLiteral("webp")));
+    // Quit once the engine runs.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &application, [] {
+        if (app::EngineRunner::runningEngineCount() > 0) {
+            QCoreApplication::quit();
+        }
+    });
+    poll.start(10);
+    return application.exec();
+}
