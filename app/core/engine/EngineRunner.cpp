@@ -167,13 +167,6 @@ void EngineRunner::setMessenger(embedding::Messenger* target) {
     messenger() = target;
 }
 
-int EngineRunner::runningEngineCount() {
-    int running = 0;
-    for (const QProcess* process : processOwner()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        running += process->state() != QProcess::NotRunning ? 1 : 0;
-    }
-    return running;
-}
 
 void EngineRunner::setEnginePathForTesting(std::optional<QString> path) {
     s_enginePathForTesting = std::move(path);

@@ -30,6 +30,7 @@ public:
 
     /// Compresses `inputPath` into the folder `outputPath`. Throws EngineError with the
     /// message of the failure; a report with nothing written is a result, not a failure.
+    /// An engine still running when the application quits is stopped and reaped.
     static QCoro::Task<CompressionResponse> compress(QString inputPath, QString outputPath, int quality,
                                                      CompressionPreset preset, QString format);
 
@@ -47,9 +48,6 @@ public:
     /// The messenger on which the host serves the compression channel; null (the start)
     /// or a messenger destroyed since makes every HEIC call fail.
     static void setMessenger(embedding::Messenger* messenger);
-
-    /// How many engine processes run now. Every one is stopped when the application quits.
-    static int runningEngineCount();
 
     /// Test seams: a program used in place of the looked-up engine, and a shorter limit.
     static void setEnginePathForTesting(std::optional<QString> path);

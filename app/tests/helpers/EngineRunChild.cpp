@@ -5,6 +5,7 @@
 #include "core/engine/EngineRunner.hpp"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 int main(int argc, char** argv) {
@@ -16,10 +17,11 @@ int main(int argc, char** argv) {
     app::EngineRunner::setEnginePathForTesting(arguments[1]);
     app::launch(app::EngineRunner::compress(arguments[2], arguments[3], 70, app::CompressionPreset::balanced,
                                             QStringLiteral("webp")));
-    // Quit once the engine runs.
+    // Quit once the engine runs (it leaves its process id in FAKE_ENGINE_PID_FILE).
+    const QString pidFile = qEnvironmentVariable("FAKE_ENGINE_PID_FILE");
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &application, [] {
-        if (app::EngineRunner::runningEngineCount() > 0) {
+    QObject::connect(&poll, &QTimer::timeout, &application, [pidFile] {
+        if (QFileInfo(pidFile).size() > 0) {
             QCoreApplication::quit();
         }
     });
