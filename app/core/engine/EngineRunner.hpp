@@ -2,7 +2,7 @@
 
 #include "core/engine/CompressionResponse.hpp"
 #include "core/engine/EngineError.hpp"
-#include "features/settings/models/CompressionPreset.hpp"
+#include "core/engine/CompressionPreset.hpp"
 
 #include <QString>
 #include <QStringList>
