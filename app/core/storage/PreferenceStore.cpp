@@ -232,6 +232,8 @@ QCoro::Task<std::optional<Json>> PreferenceStore::lookUp(QString key) {
             return std::move(content.values);
         };
         Json values = co_await runInBackground(std::move(read));
+        // A read that was done before it was awaited must still not complete inside the call.
+        co_await yieldToEventLoop();
         if (!alive) {
             co_return std::nullopt;
         }
