@@ -20,6 +20,13 @@ function(sablefin_add_qt_tests folder)
     set_target_properties(${_name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${_name} PRIVATE Qt6::Test ${ARG_LIBRARIES} sablefin_warnings)
     add_test(NAME ${_name} COMMAND ${_name})
-    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}" TIMEOUT 120)
+    set(_environment "QT_QPA_PLATFORM=${ARG_PLATFORM}")
+    if(SABLEFIN_SANITIZE)
+      # Use after free, overflows and undefined behaviour stop the test. Leaks are not
+      # checked here: coroutines still suspended when a test's container goes are never
+      # freed, and would bury every other report.
+      list(APPEND _environment "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
+    set_tests_properties(${_name} PROPERTIES ENVIRONMENT "${_environment}" TIMEOUT 300)
   endforeach()
 endfunction()

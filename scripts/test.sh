@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test through CTest, then the
-# engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last
+# engine's and the App's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and last
 # fuzzes the PNG reader and optimiser for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."

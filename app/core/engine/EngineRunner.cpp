@@ -1,5 +1,6 @@
 #include "core/engine/EngineRunner.hpp"
 
+#include "embedding/Messenger.hpp"
 #include "embedding/MethodChannel.hpp"
 
 #include <QCoreApplication>
@@ -7,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
-
 #include <QTimer>
 
 #include <coroutine>
@@ -17,7 +18,11 @@
 namespace app {
 namespace {
 
-embedding::Messenger* s_messenger = nullptr;
+// Guarded: a messenger destroyed before the runner is told reads as none.
+QPointer<embedding::Messenger>& messenger() {
+    static QPointer<embedding::Messenger> current;
+    return current;
+}
 std::optional<QString> s_enginePathForTesting;
 std::optional<std::chrono::milliseconds> s_timeLimitForTesting;
 
@@ -45,6 +50,22 @@ CompressionResponse readReport(const std::string& text) {
         throw std::invalid_argument("the report is not a JSON object");
     }
     return CompressionResponse::fromJson(json);
+}
+
+// Owns every engine process while it exists. It is a child of the application object, so
+// at quit every engine still running is stopped, and reaped by QProcess's destructor.
+QObject* processOwner() {
+    static QPointer<QObject> owner;
+    if (!owner) {
+        QCoreApplication* application = QCoreApplication::instance();
+        owner = new QObject(application);
+        QObject::connect(application, &QCoreApplication::aboutToQuit, owner, [] {
+            for (QProcess* process : owner->findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+                process->kill();
+            }
+        });
+    }
+    return owner;
 }
 
 // Keeps a process that is still running alive until it has ended, then deletes it; one
@@ -120,7 +141,7 @@ QString EngineRunner::enginePathIn(const QString& executableFolder, const QStrin
         working.filePath(QStringLiteral("engine/engine")),
     };
     for (const QString& candidate : candidates) {
-        if (QFileInfo::exists(candidate)) {
+        if (QFileInfo(candidate).isFile()) {
             return candidate;
         }
     }
@@ -142,9 +163,10 @@ QStringList EngineRunner::engineArguments(const QString& inputPath, const QStrin
             format};
 }
 
-void EngineRunner::setMessenger(embedding::Messenger* messenger) {
-    s_messenger = messenger;
+void EngineRunner::setMessenger(embedding::Messenger* target) {
+    messenger() = target;
 }
+
 
 void EngineRunner::setEnginePathForTesting(std::optional<QString> path) {
     s_enginePathForTesting = std::move(path);
@@ -166,10 +188,11 @@ QCoro::Task<CompressionResponse> EngineRunner::compress(QString inputPath, QStri
 
 QCoro::Task<CompressionResponse> EngineRunner::compressThroughChannel(QString inputPath, QString outputPath,
                                                                       int quality, QString format) {
-    if (s_messenger == nullptr) {
+    embedding::Messenger* target = messenger();
+    if (target == nullptr) {
         failChannel(QStringLiteral("the host's compression channel is not open"));
     }
-    embedding::MethodChannel channel(*s_messenger, kCompressionChannel);
+    embedding::MethodChannel channel(*target, kCompressionChannel);
     embedding::EncodableMap arguments;
     arguments["inputPath"] = inputPath.toStdString();
     arguments["outputPath"] = outputPath.toStdString();
@@ -194,14 +217,14 @@ QCoro::Task<CompressionResponse> EngineRunner::compressThroughChannel(QString in
 QCoro::Task<CompressionResponse> EngineRunner::compressWithEngine(QString inputPath, QString outputPath, int quality,
                                                                   CompressionPreset preset, QString format) {
     const QString program = enginePath();
-    if (!QFileInfo::exists(program)) {
+    if (!QFileInfo(program).isFile()) {
         throw EngineError(QStringLiteral("Engine binary not found at: ") + program +
                           QStringLiteral("\nPlease ensure the engine is built and in the correct location."));
     }
     const std::chrono::milliseconds limit = s_timeLimitForTesting.value_or(kTimeLimit);
 
     // Started directly, no shell; environment and working folder are inherited.
-    auto* process = new QProcess();
+    auto* process = new QProcess(processOwner());
     process->setProgram(program);
     process->setArguments(engineArguments(inputPath, outputPath, quality, preset, format));
     process->start(QIODevice::ReadOnly);

@@ -2,7 +2,7 @@
 
 #include "core/engine/CompressionResponse.hpp"
 #include "core/engine/EngineError.hpp"
-#include "features/settings/models/CompressionPreset.hpp"
+#include "core/engine/CompressionPreset.hpp"
 
 #include <QString>
 #include <QStringList>
@@ -30,14 +30,15 @@ public:
 
     /// Compresses `inputPath` into the folder `outputPath`. Throws EngineError with the
     /// message of the failure; a report with nothing written is a result, not a failure.
+    /// An engine still running when the application quits is stopped and reaped.
     static QCoro::Task<CompressionResponse> compress(QString inputPath, QString outputPath, int quality,
                                                      CompressionPreset preset, QString format);
 
     /// Where the engine is: beside the running executable, in the bundle's resources, or
     /// below the working folder; looked up anew on every call.
     static QString enginePath();
-    /// The look-up of enginePath from the given folders: the first candidate that exists,
-    /// else the working folder's engine/engine_x86_64.
+    /// The look-up of enginePath from the given folders: the first candidate that is a
+    /// file, else the working folder's engine/engine_x86_64.
     static QString enginePathIn(const QString& executableFolder, const QString& workingFolder);
 
     /// The 11 arguments of one engine run, in order.
@@ -45,7 +46,7 @@ public:
                                        CompressionPreset preset, const QString& format);
 
     /// The messenger on which the host serves the compression channel; null (the start)
-    /// makes every HEIC call fail.
+    /// or a messenger destroyed since makes every HEIC call fail.
     static void setMessenger(embedding::Messenger* messenger);
 
     /// Test seams: a program used in place of the looked-up engine, and a shorter limit.

@@ -71,9 +71,9 @@ QCoro::Task<void> AnalyticsService::logImageCompressionFailed(QString stage, QSt
     co_await logEvent(std::move(name), std::move(parameters));
 }
 
-QCoro::Task<void> AnalyticsService::logFeedbackSubmit(FeedbackType feedbackType) {
+QCoro::Task<void> AnalyticsService::logFeedbackSubmit(QString feedbackType) {
     AnalyticsParameters parameters;
-    parameters.emplace_back(QStringLiteral("feedback_type"), feedbackTypeLabel(feedbackType));
+    parameters.emplace_back(QStringLiteral("feedback_type"), std::move(feedbackType));
     QString name = QStringLiteral("feedback_submit");
     co_await logEvent(std::move(name), std::move(parameters));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/services/AnalyticsClient.hpp"
-#include "features/feedback/models/FeedbackType.hpp"
 
 #include <memory>
 
@@ -21,7 +20,14 @@ public:
     static QCoro::Task<void> logImageCompression(int imageCount, QString preset, int quality);
     /// `stage` is "engine_soft_failure" or "exception".
     static QCoro::Task<void> logImageCompressionFailed(QString stage, QString preset, int quality);
-    static QCoro::Task<void> logFeedbackSubmit(FeedbackType feedbackType);
+    /// `feedbackType` is the label of the kind of feedback ("Bug Report", …).
+    static QCoro::Task<void> logFeedbackSubmit(QString feedbackType);
+    /// The same for a feedback kind of the feedback feature, by its label.
+    template <typename Type>
+        requires requires(Type type) { feedbackTypeLabel(type); }
+    static QCoro::Task<void> logFeedbackSubmit(Type feedbackType) {
+        return logFeedbackSubmit(QString(feedbackTypeLabel(feedbackType)));
+    }
 
     static bool isInitialized();
 

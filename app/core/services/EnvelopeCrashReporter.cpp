@@ -1,9 +1,11 @@
 #include "core/services/EnvelopeCrashReporter.hpp"
 
+#include "core/services/PersonalPaths.hpp"
 #include "core/services/ServiceNetwork.hpp"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QHostInfo>
 #include <QUuid>
 #include <QtGlobal>
@@ -111,6 +113,10 @@ QCoro::Task<void> EnvelopeCrashReporter::captureException(CapturedError error, C
 
 QCoro::Task<void> EnvelopeCrashReporter::send(Json event) const {
     try {
+        if (!m_sendDefaultPii) {
+            // Errors name the user's files; the user name sits in the home folder's path.
+            removePersonalPaths(event, QDir::homePath());
+        }
         const std::string payload = event.dump();
         const Json header = {{"event_id", event["event_id"]}, {"dsn", m_dsn.text.toStdString()}, {"sent_at", nowText()}};
         const Json itemHeader = {

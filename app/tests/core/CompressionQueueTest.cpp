@@ -5,6 +5,7 @@
 
 // moc trips over the standard headers these pull in.
 #ifndef Q_MOC_RUN
+#include "core/async/Tasks.hpp"
 #include "core/engine/EngineRunner.hpp"
 #include "core/util/Numbers.hpp"
 #include "features/compression/providers/CompressionProviders.hpp"
@@ -41,12 +42,17 @@ struct Fixture {
     QList<double> progress;
     QByteArray previousHome = qgetenv("HOME");
 
-    explicit Fixture(const Json& settings = Json::object()) {
+    enum class Start { loaded, fresh };
+
+    explicit Fixture(const Json& settings = Json::object(), Start start = Start::loaded) {
         store.plant(Json{{"app_settings", settings.dump()}});
         qputenv("HOME", QFile::encodeName(tree.path("home")));
         EngineRunner::setEnginePathForTesting(testing::realEnginePath());
         container = std::make_unique<ProviderContainer>();
         store.install(*container);
+        if (start == Start::fresh) {
+            return;  // nothing read yet, as right after the application started
+        }
         await(container->get(settingsProvider).loaded());
         await(container->get(historyProvider).loaded());
         container->listen(isCompressingProvider, &context, [this](bool value) { compressing.append(value); });
@@ -224,6 +230,46 @@ private slots:
         QCOMPARE(fixture.queue()[0].status(), CompressionStatus::pending);
         QCoreApplication::processEvents();
         QVERIFY(!fixture.services.eventNames().contains("image_compression"));
+    }
+
+    void aRunStartedBeforeTheSettingsAreReadUsesTheStoredOnes() {
+        FileTree chosen;
+        Fixture fixture(Json{{"outputFolder", chosen.root().toStdString()}, {"quality", 40}}, Fixture::Start::fresh);
+        const QString file = jpeg(fixture.tree, "a.jpg");
+        // A file (not a folder) is queued within the call, with no turn of the event loop.
+        launch(fixture.container->get(imageListProvider).addImages({file}));
+        QCOMPARE(fixture.queue().size(), 1);
+        QVERIFY(!fixture.container->get(settingsProvider).isLoaded());
+
+        fixture.run();
+        QVERIFY(QFileInfo::exists(chosen.path("a.jpg")));
+        QVERIFY(!QFileInfo::exists(fixture.defaultOutput()));
+        QCOMPARE(fixture.container->read(lastOutputPathProvider), std::optional<QString>(chosen.root()));
+        QCOMPARE(fixture.container->read(settingsProvider).outputFolder(), chosen.root());
+        QTRY_COMPARE(fixture.container->read(historyProvider).size(), 1);
+        QCOMPARE(fixture.container->read(historyProvider).at(0).quality, 40);
+    }
+
+    // The run goes on in the engine; nothing of the container may be touched once it is gone
+    // (AddressSanitizer sees it when it is).
+    void aContainerDestroyedDuringARunIsNotTouchedAgain() {
+        Fixture fixture;
+        FileTree temporary;
+        const QByteArray previousTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.root()));
+        const QString out = fixture.tree.folder("chosen");
+        fixture.container->get(settingsProvider).setOutputFolder(out);
+        fixture.add({jpeg(fixture.tree, "a.jpg"), jpeg(fixture.tree, "b.jpg")});
+
+        launch(fixture.container->get(compressImagesProvider).compressQueue());
+        QTRY_VERIFY(!QDir(temporary.root()).isEmpty());  // the engine runs
+        fixture.container.reset();
+
+        // The steps end: outputs copied, their temporary folders removed, progress reported.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out + "/a.jpg") && QFileInfo::exists(out + "/b.jpg"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(temporary.root()).isEmpty(), 30000);
+        QCoreApplication::processEvents();
+        qputenv("TMPDIR", previousTemporary);
     }
 
     void nestedFoldersMapToJoinedNames() {

@@ -327,6 +327,51 @@ private slots:
         QCOMPARE(outcome.history.size(), 2u);
     }
 
+    // What already stands at the output's path decides: an input under another name (a
+    // hard or a symbolic link) is never replaced; anything else is replaced whole, never
+    // rewritten in place.
+    void aCopyChecksTheTargetByInode_data() {
+        QTest::addColumn<QString>("atTarget");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("a hard link of the input") << "hard link to input" << false;
+        QTest::newRow("a symbolic link to the input") << "symbolic link to input" << false;
+        QTest::newRow("an earlier output, also linked elsewhere") << "hard link to other" << true;
+        QTest::newRow("a symbolic link elsewhere") << "symbolic link to other" << true;
+    }
+    void aCopyChecksTheTargetByInode() {
+        QFETCH(QString, atTarget);
+        QFETCH(bool, completes);
+        testing::RecordingServices services;
+        FileTree tree;
+        const QString input = testing::writeTestImage(tree.path("in/a.jpg"), "JPEG", 96, 64);
+        const QString other = tree.file("other/a.jpg", 5000);
+        const QString target = tree.folder("out") + "/a.jpg";
+        const QString linked = atTarget.endsWith("input") ? input : other;
+        if (atTarget.startsWith("hard")) {
+            QCOMPARE(::link(QFile::encodeName(linked).constData(), QFile::encodeName(target).constData()), 0);
+        } else {
+            QVERIFY(QFile::link(linked, target));
+        }
+        const QByteArray inputBytes = contentOf(input);
+        const QByteArray otherBytes = contentOf(other);
+
+        const Outcome outcome = compress({ImageItem::fromFile(input)}, tree.path("out"), {"auto"});
+
+        QCOMPARE(outcome.results[0].status(), completes ? CompressionStatus::completed : CompressionStatus::failed);
+        QCOMPARE(contentOf(input), inputBytes);
+        QCOMPARE(contentOf(other), otherBytes);
+        if (completes) {
+            // A file of its own now, the link itself replaced.
+            QVERIFY(!QFileInfo(target).isSymLink());
+            QCOMPARE(QFileInfo(target).size(), *outcome.results[0].compressedSizeInBytes());
+        } else {
+            QVERIFY2(outcome.results[0].errorMessage()->startsWith("Failed to save file: "),
+                     qPrintable(*outcome.results[0].errorMessage()));
+            QCOMPARE(QFileInfo(target).isSymLink(), atTarget.startsWith("symbolic"));
+        }
+        QCOMPARE(QDir(tree.path("out")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"a.jpg"});
+    }
+
     void relativeSubFoldersReceiveTheirInputs() {
         FileTree tree;
         const ImageItem mapped = ImageItem::fromFile(testing::writeTestImage(tree.path("drop/x/photo.jpg"), "JPEG"));

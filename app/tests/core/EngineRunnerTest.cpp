@@ -13,6 +13,7 @@
 #include "support/TestImages.hpp"
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #endif
 
@@ -58,6 +59,17 @@ const char* kValidReport =
     R"({"total":1,"success":1,"failed":0,"files":[{"file":"photo.png","original_bytes":10,"compressed_bytes":5,)"
     R"("original_kb":0,"compressed_kb":0,"saved_percent":50}]})";
 
+// Whether a process of that id runs (a zombie left to a parent that does not reap does not).
+bool isRunning(pid_t pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
+}
+
 }  // namespace
 
 class EngineRunnerTest : public QObject {
@@ -76,6 +88,9 @@ private slots:
             << QStringList{"work/engine/engine_x86_64", "work/engine/engine"} << "work/engine/engine_x86_64";
         QTest::newRow("working folder engine") << QStringList{"work/engine/engine"} << "work/engine/engine";
         QTest::newRow("none names engine_x86_64") << QStringList{} << "work/engine/engine_x86_64";
+        // A folder of that name is no program.
+        QTest::newRow("a folder beside the program is passed over")
+            << QStringList{"app/bin/engine/", "work/engine/engine"} << "work/engine/engine";
     }
     void lookUpTriesTheFourPlacesInOrder() {
         QFETCH(QStringList, present);
@@ -84,7 +99,11 @@ private slots:
         tree.folder("app/bin");
         tree.folder("work");
         for (const QString& file : present) {
-            tree.file(file);
+            if (file.endsWith('/')) {
+                tree.folder(file);
+            } else {
+                tree.file(file);
+            }
         }
         QCOMPARE(EngineRunner::enginePathIn(tree.path("app/bin"), tree.path("work")), tree.path(expected));
     }
@@ -94,9 +113,18 @@ private slots:
                  QFileInfo(testing::realEnginePath()).canonicalFilePath());
     }
 
+    void aMissingEngineIsNamedInTheMessage_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("nothing there") << false;
+        QTest::newRow("a folder there") << true;
+    }
     void aMissingEngineIsNamedInTheMessage() {
+        QFETCH(bool, folder);
         FileTree tree;
         const QString missing = tree.path("engine/engine_x86_64");
+        if (folder) {
+            tree.folder("engine/engine_x86_64");
+        }
         EngineScope scope(missing);
         QCOMPARE(failureOf(compressPng(tree)),
                  "Engine binary not found at: " + missing +
@@ -278,6 +306,42 @@ private slots:
         if (!detail.isEmpty()) {
             QCOMPARE(message, "HEIC compression failed: " + detail);
         }
+    }
+
+    // The user quits while an engine runs: the application stops and reaps it on the way out.
+    void noEngineOutlivesTheApplication() {
+        FileTree tree;
+        const QString pidFile = tree.path("pid");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("FAKE_ENGINE_PID_FILE", pidFile);
+        child.setProcessEnvironment(environment);
+        child.start(SABLEFIN_ENGINE_RUN_CHILD, {testing::fakeEngine("hang"), testing::writeTestImage(tree.path("a.png")),
+                                                tree.folder("out")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t pid = file.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        const bool running = isRunning(pid);
+        if (running) {
+            ::kill(pid, SIGKILL);
+        }
+        QVERIFY2(!running, "the engine still runs after the application quit");
+    }
+
+    void aMessengerDestroyedIsNotCalled() {
+        FileTree tree;
+        EngineScope scope(testing::realEnginePath());
+        auto messenger = std::make_unique<embedding::Messenger>();
+        EngineRunner::setMessenger(messenger.get());
+        messenger.reset();
+        QCOMPARE(failureOf(EngineRunner::compress(tree.file("a.heic"), tree.path("out"), 70,
+                                                  CompressionPreset::balanced, "auto")),
+                 QStringLiteral("HEIC compression failed: the host's compression channel is not open"));
     }
 
     void withoutAHostTheChannelRoadFails() {

@@ -1,3 +1,4 @@
+#include "core/async/Tasks.hpp"
 #include "core/storage/PreferenceStore.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 
@@ -51,7 +52,6 @@ private slots:
         QTest::newRow("bool read as text") << QByteArray(R"({"k": true})") << "string";
         QTest::newRow("text read as bool") << QByteArray(R"({"k": "true"})") << "bool";
         QTest::newRow("text read as list") << QByteArray(R"({"k": "a"})") << "list";
-        QTest::newRow("list holding a number") << QByteArray(R"({"k": ["a", 1]})") << "list";
     }
     void readOfAnotherKindFails() {
         QFETCH(QByteArray, stored);
@@ -84,6 +84,86 @@ private slots:
         QCOMPARE(await(store.getString("app_settings")), std::optional<QString>());
         await(store.setBool("hasSeenOnboarding", true));
         QCOMPARE(dumped(temp.stored()), dumped(Json({{"hasSeenOnboarding", true}})));
+        // What could not be understood is kept beside the store, byte for byte.
+        QFile copy(PreferenceStore::unreadableCopyPath(temp.filePath()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), stored);
+    }
+
+    void listElementsThatAreNotTextsAreSkippedAndKept() {
+        testing::TemporaryPreferenceStore temp;
+        temp.plantRaw(R"({"watched_folders": ["a", 1, "b", {"id": 2}, null], "other": true})");
+        PreferenceStore store(temp.filePath());
+        QCOMPARE(await(store.getStringList("watched_folders")), std::optional<QStringList>({"a", "b"}));
+        await(store.setStringList("watched_folders", {"c"}));
+        QCOMPARE(dumped(temp.stored()),
+                 dumped(Json::parse(R"({"watched_folders": ["c", 1, {"id": 2}, null], "other": true})")));
+    }
+
+    // Each store changes only its own keys, also when both read the file long before.
+    void twoStoresOnOneFileKeepEachOthersKeys() {
+        testing::TemporaryPreferenceStore temp;
+        temp.plant({{"compression_history", "[]"}});
+        PreferenceStore first(temp.filePath());
+        PreferenceStore second(temp.filePath());
+        QCOMPARE(await(first.getString("compression_history")), std::optional<QString>("[]"));
+        QCOMPARE(await(second.getString("compression_history")), std::optional<QString>("[]"));
+
+        await(first.setString("compression_history", "[1]"));
+        await(second.setString("app_settings", "{}"));
+        await(second.remove("missing"));
+        await(first.setBool("hasSeenOnboarding", true));
+        QCOMPARE(dumped(temp.stored()),
+                 dumped(Json({{"compression_history", "[1]"}, {"app_settings", "{}"}, {"hasSeenOnboarding", true}})));
+        // A later store sees all of it; the first one sees what the second wrote after its own write.
+        QCOMPARE(await(PreferenceStore(temp.filePath()).getString("app_settings")), std::optional<QString>("{}"));
+        QCOMPARE(await(first.getString("app_settings")), std::optional<QString>("{}"));
+    }
+
+    // Both stores write on worker threads at the same time; the lock keeps every key.
+    void concurrentWritersLoseNoKey() {
+        testing::TemporaryPreferenceStore temp;
+        PreferenceStore first(temp.filePath());
+        PreferenceStore second(temp.filePath());
+        std::vector<QCoro::Task<void>> writes;
+        for (int i = 0; i < 30; ++i) {
+            writes.push_back(first.setString(QString("first_%1").arg(i), "x"));
+            writes.push_back(second.setString(QString("second_%1").arg(i), "y"));
+            // Let each write start before the next is asked for, so that they overlap.
+            QCoreApplication::processEvents();
+        }
+        for (QCoro::Task<void>& write : writes) {
+            await(std::move(write));
+        }
+        QCOMPARE(temp.stored().size(), 60u);
+    }
+
+    void aBurstIsWrittenInOrderAndTheLastValueWins() {
+        testing::TemporaryPreferenceStore temp;
+        PreferenceStore store(temp.filePath());
+        std::vector<QCoro::Task<void>> writes;
+        for (int quality = 0; quality <= 100; ++quality) {
+            writes.push_back(store.setString("app_settings", QString::number(quality)));
+            if (quality == 50) {
+                writes.push_back(store.remove("app_settings"));
+            }
+        }
+        // Read back before anything is on disk: the last change asked for.
+        QCOMPARE(await(store.getString("app_settings")), std::optional<QString>("100"));
+        for (QCoro::Task<void>& write : writes) {
+            await(std::move(write));
+        }
+        QCOMPARE(dumped(temp.stored()), dumped(Json({{"app_settings", "100"}})));
+    }
+
+    void changesNotYetWrittenAreWrittenWhenTheStoreGoes() {
+        testing::TemporaryPreferenceStore temp;
+        {
+            PreferenceStore store(temp.filePath());
+            launch(store.setBool("hasSeenOnboarding", true));
+            launch(store.setString("app_settings", "{}"));
+        }
+        QCOMPARE(dumped(temp.stored()), dumped(Json({{"hasSeenOnboarding", true}, {"app_settings", "{}"}})));
     }
 
     void unreadableFileFailsReadsAndWrites() {

@@ -1,4 +1,5 @@
 #include "core/services/AnalyticsService.hpp"
+#include "features/feedback/models/FeedbackType.hpp"
 #include "support/HttpTestServer.hpp"
 #include "support/RecordingAnalyticsClient.hpp"
 #include "support/ServiceTestScope.hpp"

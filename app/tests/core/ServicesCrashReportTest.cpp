@@ -6,6 +6,7 @@
 #include "support/ServiceTestScope.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 
+#include <QDir>
 #include <QHostInfo>
 #include <QTest>
 
@@ -138,11 +139,58 @@ private slots:
         QCOMPARE(event.at("level").get<std::string>(), std::string("error"));
         const Json& exception = event.at("exception").at("values").at(0);
         QCOMPARE(exception.at("type").get<std::string>(), std::string("std::runtime_error"));
-        QCOMPARE(exception.at("value").get<std::string>(), std::string("Engine binary not found at: /opt/engine"));
+        // Paths leave as their file names only.
+        QCOMPARE(exception.at("value").get<std::string>(), std::string("Engine binary not found at: engine"));
         QCOMPARE(dumped(event.at("tags")), QByteArray(R"({"compression_stage":"exception"})"));
         QCOMPARE(dumped(event.at("contexts")),
                  QByteArray(R"({"compression":{"preset":"web","quality":40,"targetFormats":["webp"]}})"));
         QVERIFY(!event.contains("user"));
+    }
+
+    // The texts of a failed run as the service sends them, with the user's paths in them.
+    void pathsLeaveWithoutTheUsersFolders_data() {
+        QTest::addColumn<QString>("sent");  // "HOME" stands for the home folder
+        QTest::addColumn<QString>("withoutPii");
+        QTest::newRow("a file below home") << "Failed to save file: HOME/Pictures/Out/a.webp is an input"
+                                           << "Failed to save file: ~/Pictures/Out/a.webp is an input";
+        QTest::newRow("home itself") << "Cannot create folder: HOME" << "Cannot create folder: ~";
+        QTest::newRow("a folder elsewhere") << "Cannot create folder: /media/ann/Disk/Out/"
+                                            << "Cannot create folder: Out";
+        QTest::newRow("engine error output") << "Compression failed: cannot open '/srv/ann/x.png'"
+                                             << "Compression failed: cannot open 'x.png'";
+        QTest::newRow("a longer name that starts like home") << "at HOMEother/a.png" << "at a.png";
+        QTest::newRow("an address is no path") << "see https://example.org/a/b" << "see https://example.org/a/b";
+        QTest::newRow("no path") << "Compression failed for format webp" << "Compression failed for format webp";
+    }
+    void pathsLeaveWithoutTheUsersFolders() {
+        QFETCH(QString, sent);
+        QFETCH(QString, withoutPii);
+        for (const bool sendDefaultPii : {false, true}) {
+            testing::HttpTestServer server;
+            server.respondWith(200);
+            testing::ServiceTestScope scope;
+            const QString home = QDir::homePath();
+            const QString text = QString(sent).replace("HOME", home);
+            const QString dsn = dsnFor(server, QStringLiteral("7"));
+            CrashReportService::start([&](CrashReportOptions& options) {
+                options.dsn = dsn;
+                options.sendDefaultPii = sendDefaultPii;
+            });
+            const auto error = std::make_exception_ptr(std::runtime_error(text.toStdString()));
+            await(CrashReportService::captureException(error, {}, {{"compression", {{"input", text.toStdString()}}}}));
+            await(CrashReportService::captureMessage(text));
+
+            QCOMPARE(server.requests().size(), 2);
+            const QString expected = sendDefaultPii ? text : QString(withoutPii).replace("HOME", home);
+            const Json exception = parseEnvelope(server.requests().at(0).body).event;
+            QCOMPARE(QString::fromStdString(exception.at("exception").at("values").at(0).at("value")), expected);
+            QCOMPARE(QString::fromStdString(exception.at("contexts").at("compression").at("input")), expected);
+            const Json message = parseEnvelope(server.requests().at(1).body).event;
+            QCOMPARE(QString::fromStdString(message.at("message").at("formatted")), expected);
+            if (!sendDefaultPii) {
+                QVERIFY(!server.requests().at(0).body.contains(home.toUtf8()));
+            }
+        }
     }
 
     void clientThatDidNotStartSendsNothing_data() {

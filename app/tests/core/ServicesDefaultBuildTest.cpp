@@ -1,4 +1,5 @@
 #include "core/services/AnalyticsService.hpp"
+#include "features/feedback/models/FeedbackType.hpp"
 #include "core/services/CrashReportService.hpp"
 #include "core/services/CrashlyticsService.hpp"
 #include "core/services/UpdateService.hpp"

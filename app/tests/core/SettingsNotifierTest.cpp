@@ -49,6 +49,11 @@ class SettingsNotifierTest : public QObject {
     SettingsNotifier& loadedSettings() { return m_fixture->loadedSettings(); }
     void plantSettings(const QByteArray& text) { m_fixture->plantSettings(text); }
     QString storedSettings() const { return m_fixture->storedSettings(); }
+    // -1 while nothing is stored (writes land a moment after the change).
+    int storedQuality() const {
+        const QString text = storedSettings();
+        return text.isEmpty() ? -1 : AppSettings::fromJson(Json::parse(text.toStdString())).quality();
+    }
 
 private slots:
     void init() { m_fixture = std::make_unique<Fixture>(); }
@@ -146,9 +151,9 @@ private slots:
             notifier.setQuality(quality);
         }
         await(notifier.loaded());
-        QTRY_COMPARE(AppSettings::fromJson(Json::parse(storedSettings().toStdString())).quality(), 60);
+        QTRY_COMPARE(storedQuality(), 60);
         notifier.setQuality(80);
-        QTRY_COMPARE(AppSettings::fromJson(Json::parse(storedSettings().toStdString())).quality(), 80);
+        QTRY_COMPARE(storedQuality(), 80);
     }
 
     void containerGoneBeforeTheReadFinishedIsSafe() {

@@ -21,6 +21,7 @@
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #endif
@@ -37,7 +38,7 @@ using namespace std::chrono_literals;
 
 // The host's side of the launch-at-login channel, with a switch that can refuse changes.
 struct Host {
-    enum class Mode { serves, refusesChanges, fails };
+    enum class Mode { serves, refusesChanges, answersFalse, fails };
     bool enabled = false;
     Mode mode = Mode::serves;
     QStringList calls;
@@ -53,6 +54,11 @@ struct Host {
                                      return;
                                  }
                                  if (method == QStringLiteral("enable") || method == QStringLiteral("disable")) {
+                                     // The host's own way to say it could not do it.
+                                     if (mode == Mode::answersFalse) {
+                                         responder.success(false);
+                                         return;
+                                     }
                                      enabled = method == QStringLiteral("enable");
                                  }
                                  responder.success(enabled);
@@ -142,6 +148,18 @@ public:
 private:
     QByteArray m_home;
     UncaughtErrorHandler m_previousHandler;
+};
+
+// Other waits for one test; the test's own are back afterwards.
+class WatchedFoldersTimingsScope {
+public:
+    explicit WatchedFoldersTimingsScope(WatcherTimings timings) : m_previous(WatcherTimings::current()) {
+        WatcherTimings::current() = timings;
+    }
+    ~WatchedFoldersTimingsScope() { WatcherTimings::current() = m_previous; }
+
+private:
+    WatcherTimings m_previous;
 };
 
 // How many folders the preference file lists (-1 without the key).
@@ -532,16 +550,22 @@ private slots:
     }
 
     void aRefusedLaunchAtLoginChangeShowsWhatTheHostDoes_data() {
-        QTest::addColumn<bool>("refuses");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("accepted") << false << true;
-        QTest::newRow("refused") << true << false;
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("accepted") << int(Host::Mode::serves) << true << QString();
+        QTest::newRow("refused with an error") << int(Host::Mode::refusesChanges) << false
+                                               << "Failed to toggle auto-start: LOGIN_ITEM: not allowed";
+        QTest::newRow("answered false") << int(Host::Mode::answersFalse) << false
+                                        << "Failed to toggle auto-start: the host refused the change";
     }
     void aRefusedLaunchAtLoginChangeShowsWhatTheHostDoes() {
-        QFETCH(bool, refuses);
+        QFETCH(int, mode);
         QFETCH(bool, shown);
+        QFETCH(QString, printed);
+        const bool refuses = !printed.isEmpty();
         Fixture f;
-        f.host.mode = refuses ? Host::Mode::refusesChanges : Host::Mode::serves;
+        f.host.mode = static_cast<Host::Mode>(mode);
         WatchedFoldersNotifier& notifier = f.startLoaded();
         QSignalSpy changes(&notifier, &StateHolderBase::changed);
 
@@ -552,7 +576,100 @@ private slots:
         QTRY_VERIFY(f.store.stored().contains("auto_start_enabled"));
         QTRY_COMPARE(f.store.stored()["auto_start_enabled"].get<bool>(), shown);
         QCOMPARE(f.host.enabled, shown);
-        QCOMPARE(f.log.count("Failed to toggle auto-start: LOGIN_ITEM: not allowed"), refuses ? 1 : 0);
+        QCOMPARE(f.log.count("Failed to toggle auto-start: "), refuses ? 1 : 0);
+        if (refuses) {
+            QCOMPARE(f.log.count(printed), 1);
+        }
+    }
+
+    // The host answers false to an `enable` it cannot do: the switch stays off at load.
+    void aStoredWishTheHostAnswersFalseToStaysOff() {
+        Fixture f;
+        f.host.mode = Host::Mode::answersFalse;
+        f.stored["auto_start_enabled"] = true;
+        f.startLoaded();
+        QCOMPARE(f.host.calls, (QStringList{"isEnabled", "enable"}));
+        QVERIFY(!f.container.read(watcherProvider).isAutoStartEnabled);
+        QCOMPARE(f.log.count("Failed to sync enable: the host refused the change"), 1);
+    }
+
+    // Many images at once run side by side, but no more engines at a time than a
+    // compression run uses; every one is handled in the end.
+    void liveEventsRunAtMostFiveAtOnce() {
+        Fixture f;
+        f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched)});
+        const QString engineLog = f.tree.path("engine.log");
+        qputenv("FAKE_ENGINE_LOG", QFile::encodeName(engineLog));
+        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-overlap"));
+        f.startLoaded();
+        QTRY_VERIFY(f.service().isWatching("shots"));
+
+        for (int i = 0; i < 20; ++i) {
+            const QString outside = testing::writeTestImage(f.tree.path(QString("camera/%1.jpg").arg(i)), "JPEG");
+            QVERIFY(QFile::rename(outside, f.watched + QString("/%1.jpg").arg(i)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 20, 60000);
+        QCOMPARE(f.folder(0).totalFiles(), 20);
+
+        QFile log(engineLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        int running = 0;
+        int most = 0;
+        int runs = 0;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            running += line == "start" ? 1 : line == "end" ? -1 : 0;
+            runs += line == "start" ? 1 : 0;
+            most = std::max(most, running);
+        }
+        QCOMPARE(runs, 20);
+        QVERIFY2(most <= 5, qPrintable(QString("%1 engines at once").arg(most)));
+        QVERIFY2(most > 1, "the events ran one after another");
+    }
+
+    // A record saved while the folder is watched applies to the next file it handles.
+    void savedOverridesApplyToTheNextLiveFile() {
+        Fixture f(Json{{"preset", "max"}});
+        f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched)});
+        const QString argsFile = f.tree.path("args.txt");
+        qputenv("FAKE_ENGINE_ARGS", QFile::encodeName(argsFile));
+        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-args"));
+        WatchedFoldersNotifier& notifier = f.startLoaded();
+        QTRY_VERIFY(f.service().isWatching("shots"));
+        const auto presetOfLastRun = [&argsFile] {
+            QFile args(argsFile);
+            if (!args.open(QIODevice::ReadOnly)) {
+                return QString();
+            }
+            const QStringList lines = QString::fromUtf8(args.readAll()).split('\n');
+            return lines.value(lines.indexOf("--preset") + 1);
+        };
+
+        testing::writeTestImage(f.watched + "/first.jpg", "JPEG");
+        QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 1, 30000);
+        QCOMPARE(presetOfLastRun(), QString("max"));
+
+        notifier.updateFolderSettings("shots", f.folder(0).copyWith({.presetOverride = CompressionPreset::web}));
+        testing::writeTestImage(f.watched + "/second.jpg", "JPEG");
+        QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 2, 30000);
+        QCOMPARE(presetOfLastRun(), QString("web"));
+        // The watch itself was not restarted for it.
+        QCOMPARE(f.log.count("👀 Started watching: "), 1);
+    }
+
+    // A stored folder removed while the load waits to start the watches is not watched.
+    void aFolderRemovedBeforeTheWatchesStartIsNotWatched() {
+        Fixture f;
+        const QString kept = f.tree.folder("Kept");
+        testing::writeTestImage(f.watched + "/old.jpg", "JPEG");
+        f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched), folderRecord("kept", kept)});
+        WatchedFoldersTimingsScope timings(WatcherTimings{300ms, 100ms, 100ms, 10ms});
+        WatchedFoldersNotifier& notifier = f.startLoaded();
+        notifier.removeFolder("shots");
+
+        QTRY_VERIFY(f.service().isWatching("kept"));
+        QVERIFY(!f.service().isWatching("shots"));
+        QCOMPARE(f.log.count("🔍 Scanning existing files for: " + f.watched), 0);
+        QTRY_COMPARE(f.log.count("🔍 Scanning existing files for: " + kept), 1);
     }
 
     void aFolderAddedDuringTheLoadIsKept() {

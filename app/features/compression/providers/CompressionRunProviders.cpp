@@ -8,6 +8,8 @@
 #include "features/history/providers/HistoryProviders.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 
+#include <QPointer>
+
 namespace app {
 namespace {
 
@@ -61,13 +63,20 @@ QHash<QString, QString> relativeOutputFolders(const QList<ImageItem>& queue) {
 }
 
 QCoro::Task<void> QueueCompression::compressQueue() {
+    // The container owns this object: once it is gone nothing of it may be touched.
+    const QPointer<QObject> alive(&m_context);
     ProviderContainer& container = m_container;
     const QList<ImageItem> queue = container.read(imageListProvider);
-    const AppSettings settings = container.read(settingsProvider);
-    CompressionService& service = container.get(compressionServiceProvider);
     if (queue.isEmpty()) {
         co_return;
     }
+    // The run takes the settings as stored, not the defaults of a record still loading.
+    co_await container.get(settingsProvider).loaded();
+    if (!alive) {
+        co_return;
+    }
+    const AppSettings settings = container.read(settingsProvider);
+    CompressionService& service = container.get(compressionServiceProvider);
     QList<ImageItem> files;
     flattenImages(queue, files);
     if (files.isEmpty()) {
@@ -86,30 +95,47 @@ QCoro::Task<void> QueueCompression::compressQueue() {
         QString outputFolder = settings.outputFolder();
         if (outputFolder.isEmpty()) {
             outputFolder = co_await service.getDefaultOutputPath();
+            if (!alive) {
+                co_return;
+            }
             container.get(settingsProvider).setOutputFolder(outputFolder);
         }
         container.get(lastOutputPathProvider).setState(outputFolder);
 
         CompressionService::Options options;
         options.relativePaths = relativeOutputFolders(queue);
-        options.onProgress = [&progress](int processed, int total) {
-            progress.setState(static_cast<double>(processed) / total);
+        options.onProgress = [alive, &progress](int processed, int total) {
+            if (alive) {
+                progress.setState(static_cast<double>(processed) / total);
+            }
         };
-        options.onHistoryItem = [&container, preset, quality](ImageItem, FileResult result, QString outputPath) {
+        options.onHistoryItem = [alive, &container, preset, quality](ImageItem, FileResult result,
+                                                                     QString outputPath) -> QCoro::Task<void> {
+            if (!alive) {
+                return []() -> QCoro::Task<void> { co_return; }();
+            }
             return addHistoryEntry(container, std::move(result), std::move(outputPath), preset, quality);
         };
-        CompressionService::UpdateCallback onUpdate = [&container](int, const ImageItem& item) {
-            container.get(imageListProvider).updateImageByPath(item.path(), item);
+        CompressionService::UpdateCallback onUpdate = [alive, &container](int, const ImageItem& item) {
+            if (alive) {
+                container.get(imageListProvider).updateImageByPath(item.path(), item);
+            }
         };
         const int count = static_cast<int>(files.size());
         QStringList targetFormats = settings.targetFormats();
         co_await service.compressImages(std::move(files), std::move(onUpdate), std::move(outputFolder), preset,
                                         quality, std::move(targetFormats), std::move(options));
+        if (!alive) {
+            co_return;
+        }
 
         container.get(hasCompletedCompressionProvider).setState(true);
         launch(AnalyticsService::logImageCompression(count, presetName(preset), quality));
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!alive) {
+        co_return;
     }
     isCompressing.setState(false);
     progress.setState(0.0);

@@ -4,6 +4,7 @@
 #include "features/compression/services/CompressionService.hpp"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,8 @@ public:
 
 private:
     ProviderContainer& m_container;
+    // A run checks it after every wait: the container may be gone by then.
+    QObject m_context;
 };
 
 /// Sub-folder of the output folder for every file below the queue's folder entries: the

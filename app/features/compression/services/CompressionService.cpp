@@ -16,6 +16,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -30,6 +35,18 @@ namespace fs = std::filesystem;
 
 using Json = nlohmann::ordered_json;
 
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The file at `path` (or, not following links, the link itself); nullopt when none.
+std::optional<FileIdentity> identityOf(const QString& path, bool followLinks) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((followLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
 // What the image steps of one compressImages call share.
 struct Run {
     QList<ImageItem> images;
@@ -41,15 +58,9 @@ struct Run {
     CompressionService::Options options;
     QList<ImageItem> results;
     int processed = 0;
-    // The inputs of the run as the file system resolves them: a copy never replaces one.
-    std::set<fs::path> inputs;
+    // The inputs of the run by device and inode: a copy never replaces one.
+    std::set<FileIdentity> inputs;
 };
-
-fs::path resolved(const fs::path& path) {
-    std::error_code error;
-    fs::path result = fs::weakly_canonical(path, error);
-    return error ? fs::absolute(path, error).lexically_normal() : result;
-}
 
 QString extensionOfName(const QString& name) {
     return extensionOf(name.toLower()).value_or(QString());
@@ -130,6 +141,100 @@ QString makeTemporaryFolder(int index) {
     return dir.path();
 }
 
+// How one format of one image ended: its entry and where its file went, or why not.
+struct FormatOutcome {
+    std::optional<FileResult> entry;
+    QString target;
+    QString error;
+
+    static FormatOutcome failed(QString why) { return FormatOutcome{std::nullopt, QString(), std::move(why)}; }
+};
+
+// Copies the engine's output to `target` through a temporary file beside it and a rename,
+// so that an interrupted copy never leaves a truncated output and a link at the target
+// is replaced, not followed. Refuses a target that is one of the run's inputs. Answers an
+// error text, empty on success; a refusal of the folder throws PermissionDeniedException.
+// Runs on a worker thread.
+QString copyIntoPlace(const QString& produced, const QString& target, const std::set<FileIdentity>& inputs) {
+    for (const bool followLinks : {false, true}) {
+        if (const std::optional<FileIdentity> existing = identityOf(target, followLinks);
+            existing && inputs.contains(*existing)) {
+            return QStringLiteral("Failed to save file: ") + target +
+                   QStringLiteral(" is an input of this run and is not replaced");
+        }
+    }
+    const QFileInfo targetInfo(target);
+    const QByteArray pattern =
+        QFile::encodeName(QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".") + targetInfo.fileName())) +
+        ".XXXXXX";
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        const int code = errno;
+        if (code == EACCES || code == EPERM || code == EROFS) {
+            throw PermissionDeniedException();
+        }
+        return QStringLiteral("Failed to save file: ") +
+               QString::fromStdString(std::error_code(code, std::generic_category()).message());
+    }
+    ::close(fd);
+    const fs::path temporaryPath(temporary.data());
+    std::error_code error;
+    // Our own new file: overwriting it is safe. The copy takes the output's permissions.
+    fs::copy_file(toFsPath(produced), temporaryPath, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        fs::rename(temporaryPath, toFsPath(target), error);
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporaryPath, ignored);
+        if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+            throw PermissionDeniedException();
+        }
+        return QStringLiteral("Failed to save file: ") + QString::fromStdString(error.message());
+    }
+    return {};
+}
+
+// One target format of one image: the engine run, then the copy into the output folder.
+// A failure of this format is an error text; what fails the whole image throws.
+QCoro::Task<FormatOutcome> compressOneFormat(std::shared_ptr<Run> run, ImageItem item, QString format,
+                                             QString engineOutput) {
+    QString inputPath = item.path();
+    QString outputPath = engineOutput;
+    QString formatArgument = format;
+    const CompressionResponse response = co_await EngineRunner::compress(
+        std::move(inputPath), std::move(outputPath), run->quality, run->preset, std::move(formatArgument));
+    if (response.success <= 0 || response.files.isEmpty()) {
+        co_return FormatOutcome::failed(QStringLiteral("Compression failed for format ") + format);
+    }
+    const FileResult& entry = response.files.first();
+    QString destination = run->outputFolder;
+    if (run->options.relativePaths) {
+        if (const auto it = run->options.relativePaths->constFind(item.path());
+            it != run->options.relativePaths->constEnd()) {
+            destination = QDir(run->outputFolder).filePath(*it);
+        }
+    }
+    if (!staysInside(entry.file)) {
+        co_return FormatOutcome::failed(
+            QStringLiteral("Failed to save file: the report names a file outside its folder: ") + entry.file);
+    }
+    const QString produced = QDir(engineOutput).filePath(entry.file);
+    const QString target = QDir(destination).filePath(entry.file);
+    const QString targetFolder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
+        throw std::runtime_error("Cannot create folder: " + targetFolder.toStdString());
+    }
+    auto copy = [produced, target, inputs = run->inputs]() { return copyIntoPlace(produced, target, inputs); };
+    const QString copyError = co_await runInBackground(std::move(copy));
+    if (!copyError.isEmpty()) {
+        co_return FormatOutcome::failed(copyError);
+    }
+    co_return FormatOutcome{entry, target, QString()};
+}
+
 QCoro::Task<void> processImage(std::shared_ptr<Run> run, int index) {
     const ImageItem item = run->images[index];
     try {
@@ -147,48 +252,12 @@ QCoro::Task<void> processImage(std::shared_ptr<Run> run, int index) {
         QList<FormatResult> formatResults;
 
         for (const QString& format : formats) {
-            QString inputPath = item.path();
-            QString outputPath = engineOutput;
-            QString formatArgument = format;
-            const CompressionResponse response = co_await EngineRunner::compress(
-                std::move(inputPath), std::move(outputPath), run->quality, run->preset, std::move(formatArgument));
-            if (response.success <= 0 || response.files.isEmpty()) {
-                lastError = QStringLiteral("Compression failed for format ") + format;
+            const FormatOutcome outcome = co_await compressOneFormat(run, item, format, engineOutput);
+            if (!outcome.entry) {
+                lastError = outcome.error;
                 continue;
             }
-            const FileResult& entry = response.files.first();
-            QString destination = run->outputFolder;
-            if (run->options.relativePaths) {
-                if (const auto it = run->options.relativePaths->constFind(item.path());
-                    it != run->options.relativePaths->constEnd()) {
-                    destination = QDir(run->outputFolder).filePath(*it);
-                }
-            }
-            if (!staysInside(entry.file)) {
-                lastError = QStringLiteral("Failed to save file: the report names a file outside its folder: ") +
-                            entry.file;
-                continue;
-            }
-            const QString produced = QDir(engineOutput).filePath(entry.file);
-            const QString target = QDir(destination).filePath(entry.file);
-            const QString targetFolder = QFileInfo(target).absolutePath();
-            if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder)) {
-                throw std::runtime_error("Cannot create folder: " + targetFolder.toStdString());
-            }
-            if (run->inputs.contains(resolved(toFsPath(target)))) {
-                lastError = QStringLiteral("Failed to save file: ") + target +
-                            QStringLiteral(" is an input of this run and is not replaced");
-                continue;
-            }
-            std::error_code copyError;
-            fs::copy_file(toFsPath(produced), toFsPath(target), fs::copy_options::overwrite_existing, copyError);
-            if (copyError) {
-                if (copyError == std::errc::permission_denied || copyError == std::errc::operation_not_permitted) {
-                    throw PermissionDeniedException();
-                }
-                lastError = QStringLiteral("Failed to save file: ") + QString::fromStdString(copyError.message());
-                continue;
-            }
+            const FileResult& entry = *outcome.entry;
             if (!anySucceeded || entry.compressedBytes < smallest) {
                 smallest = entry.compressedBytes;
             }
@@ -197,7 +266,7 @@ QCoro::Task<void> processImage(std::shared_ptr<Run> run, int index) {
                                               entry.compressedBytes, entry.originalBytes, entry.sizeIncreased,
                                               entry.alphaWarning});
             if (run->options.onHistoryItem) {
-                launch(run->options.onHistoryItem(item, entry, target));
+                launch(run->options.onHistoryItem(item, entry, outcome.target));
             }
         }
 
@@ -217,7 +286,8 @@ QCoro::Task<void> processImage(std::shared_ptr<Run> run, int index) {
             run->onUpdate(index, completed);
         }
 
-        if (!QDir(temporaryFolder).removeRecursively()) {
+        auto removal = [temporaryFolder]() { return QDir(temporaryFolder).removeRecursively(); };
+        if (!co_await runInBackground(std::move(removal))) {
             throw std::runtime_error("Cannot delete temporary folder: " + temporaryFolder.toStdString());
         }
     } catch (...) {
@@ -260,7 +330,9 @@ QCoro::Task<QList<ImageItem>> CompressionService::compressImages(QList<ImageItem
     run->targetFormats = std::move(targetFormats);
     run->options = std::move(options);
     for (const ImageItem& image : run->images) {
-        run->inputs.insert(resolved(toFsPath(image.path())));
+        if (const std::optional<FileIdentity> input = identityOf(image.path(), true)) {
+            run->inputs.insert(*input);
+        }
     }
 
     const int count = static_cast<int>(run->images.size());

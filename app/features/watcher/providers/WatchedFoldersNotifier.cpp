@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -29,19 +28,15 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
+// Live events handled at once, as many as a compression run takes together.
+constexpr int kLiveEventsAtOnce = CompressionService::kGroupSize;
+
 // The last segment of a path; trailing separators do not count.
 QString lastSegment(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
     return QFileInfo(path).fileName();
-}
-
-QCoro::Task<void> sleep(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
 }
 
 QList<WatchedFolder> replaced(QList<WatchedFolder> folders, const QString& id,
@@ -68,7 +63,7 @@ WatchedFoldersNotifier::WatchedFoldersNotifier(ProviderContainer& container, Fol
     // Listening from the start: a folder added while the load still runs is watched at
     // once, and its files must not go unheard.
     connect(&m_service, &FolderWatcherService::fileEvent, this,
-            [this](const FileEvent& event) { launch(handleFileEvent(event, true)); });
+            [this](const FileEvent& event) { queueLiveEvent(event); });
     launch(loadState());
 }
 
@@ -167,7 +162,11 @@ QCoro::Task<void> WatchedFoldersNotifier::setAutoStart(bool value) {
     const QPointer<WatchedFoldersNotifier> alive(this);
     bool refused = false;
     try {
-        co_await LaunchAtLoginChannel::setEnabled(value);
+        // The host answers a change it could not make with false.
+        if (!co_await LaunchAtLoginChannel::setEnabled(value)) {
+            qInfo().noquote() << QStringLiteral("Failed to toggle auto-start: ") + LaunchAtLoginChannel::kRefused;
+            refused = true;
+        }
     } catch (const std::exception& error) {
         qInfo().noquote() << QStringLiteral("Failed to toggle auto-start: ") + errorText(error);
         refused = true;
@@ -234,8 +233,11 @@ QCoro::Task<void> WatchedFoldersNotifier::loadState() {
     // The stored wish turns the login item on, never off.
     if (storedAutoStart.value_or(false) && !status) {
         try {
-            co_await LaunchAtLoginChannel::setEnabled(true);
-            status = true;
+            if (co_await LaunchAtLoginChannel::setEnabled(true)) {
+                status = true;
+            } else {
+                qInfo().noquote() << QStringLiteral("Failed to sync enable: ") + LaunchAtLoginChannel::kRefused;
+            }
         } catch (const std::exception& error) {
             qInfo().noquote() << QStringLiteral("Failed to sync enable: ") + errorText(error);
         }
@@ -260,19 +262,24 @@ QCoro::Task<void> WatchedFoldersNotifier::loadState() {
     setState(WatchedFoldersState{folders, autoStart});
     m_loaded.open();
 
-    co_await sleep(WatcherTimings::current().startDelay);
+    co_await QCoro::sleepFor(WatcherTimings::current().startDelay);
     if (!alive) {
         co_return;
     }
+    // The stored folders as they stand now: one removed or switched off during the wait
+    // stays unwatched, and one switched on meanwhile is watched and scanned already.
+    QList<WatchedFolder> toStart;
     for (const WatchedFolder& folder : stored) {
-        if (folder.isEnabled()) {
-            m_service.watchFolder(folder);
+        const std::optional<WatchedFolder> current = findFolder(folder.id());
+        if (current && current->isEnabled() && !m_service.isWatching(current->id())) {
+            toStart.append(*current);
         }
     }
-    for (const WatchedFolder& folder : stored) {
-        if (folder.isEnabled()) {
-            launch(scanAndProcessExistingFiles(folder));
-        }
+    for (const WatchedFolder& folder : toStart) {
+        m_service.watchFolder(folder);
+    }
+    for (const WatchedFolder& folder : toStart) {
+        launch(scanAndProcessExistingFiles(folder));
     }
 }
 
@@ -306,11 +313,12 @@ QCoro::Task<QString> WatchedFoldersNotifier::outputRoot(WatchedFolder folder, QS
 QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool isLive) {
     const QPointer<WatchedFoldersNotifier> alive(this);
     const QString path = event.path;
-    const WatchedFolder& folder = event.folder;
     qInfo().noquote() << QStringLiteral("⚡ Processing File Event: ") + path;
+    // The record as it stands now, so that overrides saved since the watch or the scan
+    // started apply to this file.
+    const WatchedFolder folder = findFolder(event.folder.id()).value_or(event.folder);
     if (isLive) {
-        const WatchedFolder current = findFolder(folder.id()).value_or(folder);
-        if (!current.isEnabled()) {
+        if (!folder.isEnabled()) {
             qInfo().noquote() << QStringLiteral("⏸️ Skipping event for %1 (Disabled)").arg(path);
             co_return;
         }
@@ -321,7 +329,7 @@ QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool 
     const int quality = folder.qualityOverride().value_or(settings.quality());
     const CompressionPreset preset = folder.presetOverride().value_or(settings.preset());
 
-    co_await sleep(WatcherTimings::current().compressDelay);
+    co_await QCoro::sleepFor(WatcherTimings::current().compressDelay);
     if (!alive) {
         co_return;
     }
@@ -331,7 +339,7 @@ QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool 
         for (ImageItem now = ImageItem::fromFile(path); now.sizeInBytes() != item.sizeInBytes();
              now = ImageItem::fromFile(path)) {
             item = now;
-            co_await sleep(WatcherTimings::current().compressDelay);
+            co_await QCoro::sleepFor(WatcherTimings::current().compressDelay);
             if (!alive) {
                 co_return;
             }
@@ -370,13 +378,14 @@ QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool 
     }
 }
 
-QCoro::Task<void> WatchedFoldersNotifier::scanAndProcessExistingFiles(WatchedFolder folder) {
+QCoro::Task<void> WatchedFoldersNotifier::scanAndProcessExistingFiles(WatchedFolder started) {
     const QPointer<WatchedFoldersNotifier> alive(this);
-    qInfo().noquote() << QStringLiteral("🔍 Scanning existing files for: ") + folder.path();
-    const QStringList images = co_await m_service.scanExistingFiles(folder);
+    qInfo().noquote() << QStringLiteral("🔍 Scanning existing files for: ") + started.path();
+    const QStringList images = co_await m_service.scanExistingFiles(started);
     if (!alive || images.isEmpty()) {
         co_return;
     }
+    const WatchedFolder folder = findFolder(started.id()).value_or(started);
     const AppSettings settings = m_container.read(settingsProvider);
     const QString root = co_await outputRoot(folder, settings.outputFolder());
     if (!alive) {
@@ -406,10 +415,41 @@ QCoro::Task<void> WatchedFoldersNotifier::scanAndProcessExistingFiles(WatchedFol
         }
         ++done;
         updateFolderProgress(folder.id(), total, done);
-        co_await sleep(WatcherTimings::current().scanPause);
+        co_await QCoro::sleepFor(WatcherTimings::current().scanPause);
         if (!alive) {
             co_return;
         }
+    }
+}
+
+void WatchedFoldersNotifier::queueLiveEvent(const FileEvent& event) {
+    m_waitingLiveEvents.push_back(event);
+    startWaitingLiveEvents();
+}
+
+void WatchedFoldersNotifier::startWaitingLiveEvents() {
+    while (m_liveEventsRunning < kLiveEventsAtOnce && !m_waitingLiveEvents.empty()) {
+        FileEvent next = std::move(m_waitingLiveEvents.front());
+        m_waitingLiveEvents.pop_front();
+        ++m_liveEventsRunning;
+        launch(handleLiveEvent(std::move(next)));
+    }
+}
+
+QCoro::Task<void> WatchedFoldersNotifier::handleLiveEvent(FileEvent event) {
+    const QPointer<WatchedFoldersNotifier> alive(this);
+    std::exception_ptr failure;
+    try {
+        co_await handleFileEvent(std::move(event), true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        --m_liveEventsRunning;
+        startWaitingLiveEvents();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

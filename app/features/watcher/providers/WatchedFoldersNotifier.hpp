@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -51,6 +52,10 @@ private:
     QCoro::Task<void> loadState();
     QCoro::Task<void> saveState();
     QCoro::Task<void> setAutoStart(bool value);
+    // Live events run side by side, a few at once; the rest wait here in arrival order.
+    void queueLiveEvent(const FileEvent& event);
+    void startWaitingLiveEvents();
+    QCoro::Task<void> handleLiveEvent(FileEvent event);
     QCoro::Task<void> handleFileEvent(FileEvent event, bool isLive);
     QCoro::Task<void> scanAndProcessExistingFiles(WatchedFolder folder);
     /// The output root for `folder`: its override, else the settings', else the default.
@@ -68,6 +73,8 @@ private:
     // Stored entries that could not be read: written back as they were, so that no save
     // loses them.
     QStringList m_unreadableEntries;
+    std::deque<FileEvent> m_waitingLiveEvents;
+    int m_liveEventsRunning = 0;
 };
 
 }  // namespace app

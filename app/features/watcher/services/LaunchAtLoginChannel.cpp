@@ -48,8 +48,10 @@ QCoro::Task<bool> LaunchAtLoginChannel::isEnabled() {
     co_return value != nullptr && *value;
 }
 
-QCoro::Task<void> LaunchAtLoginChannel::setEnabled(bool enabled) {
-    co_await call(enabled ? "enable" : "disable");
+QCoro::Task<bool> LaunchAtLoginChannel::setEnabled(bool enabled) {
+    const embedding::MethodReply reply = co_await call(enabled ? "enable" : "disable");
+    const bool* value = reply.value().getIf<bool>();
+    co_return value == nullptr || *value;
 }
 
 }  // namespace app

@@ -26,8 +26,12 @@ public:
 
     /// The host's answer to `isEnabled`; a null answer counts as off.
     static QCoro::Task<bool> isEnabled();
-    /// Asks for `enable` or `disable`; the host's answer is not read.
-    static QCoro::Task<void> setEnabled(bool enabled);
+    /// Asks for `enable` or `disable`. False when the host answers that it could not make
+    /// the change (its answer false); any other answer counts as done.
+    static QCoro::Task<bool> setEnabled(bool enabled);
+
+    /// What a refused change is reported as.
+    static constexpr const char* kRefused = "the host refused the change";
 };
 
 }  // namespace app

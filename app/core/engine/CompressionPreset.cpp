@@ -1,4 +1,4 @@
-#include "features/settings/models/CompressionPreset.hpp"
+#include "core/engine/CompressionPreset.hpp"
 
 namespace app {
 
