@@ -1,5 +1,5 @@
 # Fails when the App's layers are crossed: app/core including a feature, or Qt Widgets
-# included outside the screens, the shared widgets, the platform seams and the entry.
+# included outside the screens, the shared widgets and theme, the platform seams and the entry.
 # Run as: cmake -DAPP_DIR=<app> -DWIDGETS_INCLUDE_DIR=<QtWidgets headers> -P CheckLayers.cmake
 file(GLOB _widget_headers RELATIVE ${WIDGETS_INCLUDE_DIR} ${WIDGETS_INCLUDE_DIR}/Q*)
 list(FILTER _widget_headers EXCLUDE REGEX "\\.")
@@ -18,7 +18,7 @@ foreach(_source IN LISTS _sources)
     if(_source MATCHES "^core/" AND _line MATCHES "[<\"]features/")
       list(APPEND _faults "app/${_source}: the core includes a feature: ${_line}")
     endif()
-    if(_line MATCHES "${_widget_include}" AND NOT _source MATCHES "^(features/[^/]+/screens|shared/widgets|shared/platform|entry)/")
+    if(_line MATCHES "${_widget_include}" AND NOT _source MATCHES "^(features/[^/]+/screens|shared/widgets|shared/platform|shared/theme|entry)/")
       list(APPEND _faults "app/${_source}: Qt Widgets outside the screens: ${_line}")
     endif()
   endforeach()

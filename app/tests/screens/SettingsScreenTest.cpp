@@ -64,7 +64,13 @@ struct Fixture {
     QSlider* slider() const { return find<QSlider>("qualitySlider"); }
     QString badge() const { return find<QLabel>("qualityBadge")->text(); }
     AppSettings settings() { return container.read(settingsProvider); }
-    Json stored() const { return Json::parse(scope.store.stored()["app_settings"].get<std::string>()); }
+    /// The stored settings record; empty until the first write has reached the file (writes
+    /// land off the UI thread, so a test polls this).
+    Json stored() const {
+        const Json all = scope.store.stored();
+        if (!all.contains("app_settings") || !all["app_settings"].is_string()) return Json::object();
+        return Json::parse(all["app_settings"].get<std::string>());
+    }
 
     /// The centre of the slider's handle at `position`, in slider coordinates.
     QPoint handleAt(int position) const {
@@ -128,7 +134,7 @@ private slots:
         QCOMPARE(seen, (QList<int>{60, 50, 40, 30}));
         QCOMPARE(badges, (QStringList{"60%", "50%", "40%", "30%"}));
         QVERIFY(!fixture.find("qualityValueLabel")->isVisible());
-        QTRY_COMPARE(fixture.stored()["quality"].get<int>(), 30);
+        QTRY_COMPARE(fixture.stored().value("quality", -1), 30);
     }
 
     void aQualityOutsideTheSliderIsShownAtItsEndAndKept_data() {
@@ -149,12 +155,12 @@ private slots:
         QCOMPARE(fixture.badge(), QStringLiteral("%1%").arg(stored));
         // Another change is stored with the quality as it was.
         QTest::mouseClick(fixture.find<PresetCard>("presetCard_web"), Qt::LeftButton);
-        QTRY_COMPARE(fixture.stored()["preset"].get<std::string>(), std::string("web"));
-        QCOMPARE(fixture.stored()["quality"].get<int>(), stored);
+        QTRY_COMPARE(fixture.stored().value("preset", std::string("<none>")), std::string("web"));
+        QCOMPARE(fixture.stored().value("quality", -1), stored);
         // Only moving the slider changes it.
         fixture.slider()->setValue(moveTo);
         QCOMPARE(fixture.settings().quality(), afterMove);
-        QTRY_COMPARE(fixture.stored()["quality"].get<int>(), afterMove);
+        QTRY_COMPARE(fixture.stored().value("quality", -1), afterMove);
     }
 
     void presetCardsStoreTheirPresetEvenWhenAlreadySelected() {
@@ -162,12 +168,12 @@ private slots:
         QSignalSpy changes(&fixture.container.get(settingsProvider), &StateHolderBase::changed);
         QTest::mouseClick(fixture.find<PresetCard>("presetCard_balanced"), Qt::LeftButton);
         QCOMPARE(changes.size(), 1);
-        QTRY_COMPARE(fixture.stored()["preset"].get<std::string>(), std::string("balanced"));
+        QTRY_COMPARE(fixture.stored().value("preset", std::string("<none>")), std::string("balanced"));
         QTest::mouseClick(fixture.find<PresetCard>("presetCard_max"), Qt::LeftButton);
         QCOMPARE(fixture.settings().preset(), CompressionPreset::max);
         QVERIFY(fixture.find<PresetCard>("presetCard_max")->isSelected());
         QVERIFY(!fixture.find<PresetCard>("presetCard_balanced")->isSelected());
-        QTRY_COMPARE(fixture.stored()["preset"].get<std::string>(), std::string("max"));
+        QTRY_COMPARE(fixture.stored().value("preset", std::string("<none>")), std::string("max"));
     }
 
     void theFolderPickerChoosesAndResetGoesBackToTheDefault() {
@@ -178,7 +184,7 @@ private slots:
         QTRY_COMPARE(fixture.settings().outputFolder(), chosen);
         QCOMPARE(fixture.find<FolderPathLabel>("outputFolderPath")->text(), chosen);
         QVERIFY(fixture.find("resetFolderButton")->isVisible());
-        QTRY_COMPARE(QString::fromStdString(fixture.stored()["outputFolder"].get<std::string>()), chosen);
+        QTRY_COMPARE(QString::fromStdString(fixture.stored().value("outputFolder", std::string("<none>"))), chosen);
 
         // Cancelling the picker changes nothing.
         QTest::mouseClick(fixture.find<QPushButton>("chooseFolderButton"), Qt::LeftButton);
@@ -189,7 +195,7 @@ private slots:
         QCOMPARE(fixture.settings().outputFolder(), QString());
         QCOMPARE(fixture.find<FolderPathLabel>("outputFolderPath")->text(), QStringLiteral("Default (Pictures/Sablefin/Output)"));
         QVERIFY(!fixture.find("resetFolderButton")->isVisible());
-        QTRY_COMPARE(fixture.stored()["outputFolder"].get<std::string>(), std::string());
+        QTRY_COMPARE(fixture.stored().value("outputFolder", std::string("<none>")), std::string());
     }
 
     void aLongFolderIsCutOnTheSecondLine() {
@@ -204,14 +210,14 @@ private slots:
         Fixture fixture;
         QTest::mouseClick(fixture.find<ToggleSwitch>("analyticsSwitch"), Qt::LeftButton);
         QCOMPARE(fixture.settings().analyticsEnabled(), false);
-        QTRY_COMPARE(fixture.stored()["analyticsEnabled"].get<bool>(), false);
+        QTRY_COMPARE(fixture.stored().value("analyticsEnabled", true), false);
         // What the next start reads.
         const QString storedText = QString::fromStdString(fixture.scope.store.stored()["app_settings"].get<std::string>());
         const std::expected<bool, QString> nextStart = analyticsSwitchFromText(storedText);
         QVERIFY(nextStart.has_value());
         QCOMPARE(*nextStart, false);
         QTest::mouseClick(fixture.find<ToggleSwitch>("analyticsSwitch"), Qt::LeftButton);
-        QTRY_COMPARE(fixture.stored()["analyticsEnabled"].get<bool>(), true);
+        QTRY_COMPARE(fixture.stored().value("analyticsEnabled", false), true);
     }
 
     void theAboutCardPushesTheAboutPage() {
