@@ -8,6 +8,7 @@
 #include "entry/AppEntry.hpp"
 #include "entry/MyApp.hpp"
 #include "entry/StartUpServices.hpp"
+#include "features/settings/screens/UpdateDialogs.hpp"
 #include "shared/platform/PlatformProviders.hpp"
 #include "shared/theme/AppTheme.hpp"
 
@@ -233,6 +234,9 @@ QCoro::Task<void> AppRuntime::start() {
         co_await guarded("Failed to start crash reports: ", crashReports);
     }
     // The updater does not depend on the backend: each has its own guard.
+    // The presenter listens before the updater starts, so a newer version found by the
+    // background check at start is shown.
+    m_container->get(updateDialogsProvider).setHost(m_view.window());
     auto backend = [&] { return services.initializeBackend(); };
     auto updater = [&] { return services.initializeUpdater(); };
     co_await guarded("Failed to initialize Supabase: ", backend);

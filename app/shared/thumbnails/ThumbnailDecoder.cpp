@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QTransform>
 
-#include <avif/avif.h>
+#include <libheif/heif.h>
 
 #include <memory>
 
@@ -14,13 +13,21 @@ namespace {
 // Previews of anything larger are not worth the memory (64 megapixels, 256 MB as RGBA).
 constexpr quint64 kMaxPixels = 64ull * 1024 * 1024;
 
-bool looksLikeAvif(QFile& file) {
+// AVIF and HEIC are both HEIF containers: an `ftyp` box naming one of these brands.
+bool looksLikeHeif(QFile& file) {
     const QByteArray head = file.peek(12);
     if (head.size() < 12 || head.mid(4, 4) != "ftyp") {
         return false;
     }
+    static const QByteArray brands[] = {"avif", "avis", "heic", "heix", "heim", "heis",
+                                        "hevc", "hevx", "mif1", "msf1"};
     const QByteArray brand = head.mid(8, 4);
-    return brand == "avif" || brand == "avis";
+    for (const QByteArray& known : brands) {
+        if (brand == known) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QImage fitToCover(QImage image, QSize size) {
@@ -30,58 +37,50 @@ QImage fitToCover(QImage image, QSize size) {
     return image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }
 
-struct DecoderFree {
-    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+struct HeifFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(heif_image* image) const { heif_image_release(image); }
 };
 
-struct RgbPixels {
-    avifRGBImage rgb{};
-    ~RgbPixels() { avifRGBImageFreePixels(&rgb); }
-};
-
-QImage applyAvifTransforms(QImage image, const avifImage& avif) {
-    if (avif.transformFlags & AVIF_TRANSFORM_IROT) {
-        // irot turns anti-clockwise; QTransform::rotate turns clockwise on screen.
-        image = image.transformed(QTransform().rotate(-90.0 * (avif.irot.angle & 3)));
-    }
-    if (avif.transformFlags & AVIF_TRANSFORM_IMIR) {
-        const bool leftRight = avif.imir.mode == 1;
-        image = image.mirrored(leftRight, !leftRight);
-    }
-    return image;
-}
-
-QImage decodeAvif(const QString& path, QSize size) {
-    std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
-    if (!decoder) {
+// The primary image; libheif applies the container's rotation and mirroring while decoding.
+QImage decodeHeif(const QString& path, QSize size) {
+    std::unique_ptr<heif_context, HeifFree> context(heif_context_alloc());
+    if (!context || heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr).code !=
+                        heif_error_Ok) {
         return {};
     }
-    decoder->maxThreads = 1;
-    decoder->imageSizeLimit = static_cast<uint32_t>(kMaxPixels);
-    decoder->ignoreExif = AVIF_TRUE;
-    decoder->ignoreXMP = AVIF_TRUE;
-    const QByteArray localPath = QFile::encodeName(path);
-    if (avifDecoderSetIOFile(decoder.get(), localPath.constData()) != AVIF_RESULT_OK ||
-        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) {
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
         return {};
     }
-    const avifImage& decoded = *decoder->image;
-    RgbPixels pixels;
-    avifRGBImageSetDefaults(&pixels.rgb, decoder->image);
-    pixels.rgb.format = AVIF_RGB_FORMAT_RGBA;
-    pixels.rgb.depth = 8;
-    avifRGBImageAllocatePixels(&pixels.rgb);
-    if (!pixels.rgb.pixels || avifImageYUVToRGB(decoder->image, &pixels.rgb) != AVIF_RESULT_OK) {
+    std::unique_ptr<heif_image_handle, HeifFree> handle(rawHandle);
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    // Refused before decoding allocates.
+    if (width <= 0 || height <= 0 || static_cast<quint64>(width) * static_cast<quint64>(height) > kMaxPixels) {
         return {};
     }
-    const QImage view(pixels.rgb.pixels, static_cast<int>(pixels.rgb.width), static_cast<int>(pixels.rgb.height),
-                      static_cast<qsizetype>(pixels.rgb.rowBytes), QImage::Format_RGBA8888);
-    // Scaled (or copied) before the pixels are freed.
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok) {
+        return {};
+    }
+    std::unique_ptr<heif_image, HeifFree> image(rawImage);
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int decodedWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int decodedHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!pixels || decodedWidth <= 0 || decodedHeight <= 0) {
+        return {};
+    }
+    const QImage view(pixels, decodedWidth, decodedHeight, stride, QImage::Format_RGBA8888);
+    // Scaled (or copied) before libheif's pixels are freed.
     QImage small = fitToCover(view, size);
     if (small.constBits() == view.constBits()) {
         small = view.copy();
     }
-    return applyAvifTransforms(std::move(small), decoded);
+    return small;
 }
 
 QImage decodeWithQt(QFile& file, QSize size) {
@@ -93,7 +92,11 @@ QImage decodeWithQt(QFile& file, QSize size) {
             return {};
         }
         if (full.width() > size.width() && full.height() > size.height()) {
-            reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatioByExpanding));
+            // The stored size is before orientation; a quarter turn swaps the box too.
+            const QSize box = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)
+                                  ? size.transposed()
+                                  : size;
+            reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
         }
     }
     return fitToCover(reader.read(), size);
@@ -106,9 +109,9 @@ QImage decodeThumbnail(const QString& path, QSize size) {
     if (size.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    if (looksLikeAvif(file)) {
+    if (looksLikeHeif(file)) {
         file.close();
-        return decodeAvif(path, size);
+        return decodeHeif(path, size);
     }
     return decodeWithQt(file, size);
 }

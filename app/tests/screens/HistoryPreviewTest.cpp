@@ -1,5 +1,5 @@
 #include "features/history/screens/HistoryListModel.hpp"
-#include "features/history/screens/HistoryPreviewCache.hpp"
+#include "shared/thumbnails/ThumbnailCache.hpp"
 #include "support/TestImages.hpp"
 
 #include <QFile>
@@ -34,25 +34,6 @@ class HistoryPreviewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void decodeFitsTheBoxAndNeverEnlarges_data() {
-        QTest::addColumn<QByteArray>("format");
-        QTest::addColumn<QSize>("source");
-        QTest::addColumn<QSize>("preview");
-        QTest::newRow("wide PNG scaled down") << QByteArray("PNG") << QSize(400, 100) << QSize(96, 24);
-        QTest::newRow("tall JPEG scaled down at decode") << QByteArray("JPEG") << QSize(120, 480) << QSize(24, 96);
-        QTest::newRow("small WebP kept as it is") << QByteArray("WEBP") << QSize(40, 20) << QSize(40, 20);
-        QTest::newRow("exactly the box") << QByteArray("PNG") << QSize(96, 96) << QSize(96, 96);
-    }
-    void decodeFitsTheBoxAndNeverEnlarges() {
-        QFETCH(QByteArray, format);
-        QFETCH(QSize, source);
-        QFETCH(QSize, preview);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("image.") + QString::fromLatin1(format).toLower());
-        testing::writeTestImage(path, format.constData(), source.width(), source.height());
-        QCOMPARE(HistoryPreviewCache::decode(path, QSize(96, 96)).size(), preview);
-    }
-
     void rowsShowLoadingThenTheImageOrTheBrokenIcon() {
         QTemporaryDir dir;
         const QString good = testing::writeTestImage(dir.filePath(QStringLiteral("good.png")), "PNG", 300, 200);
@@ -64,7 +45,7 @@ private slots:
         }
         const QString gone = dir.filePath(QStringLiteral("gone.webp"));
 
-        HistoryPreviewCache cache(QSize(96, 96));
+        ThumbnailCache cache(QSize(96, 96), ThumbnailCache::Shape::wholePicture);
         HistoryListModel model(&cache);
         model.setEntries({entryFor(good), entryFor(broken), entryFor(gone), entryFor(QString())});
 
@@ -86,12 +67,13 @@ private slots:
     void aRebuiltListUsesTheCacheAndAReplacedFileIsDecodedAgain() {
         QTemporaryDir dir;
         const QString path = testing::writeTestImage(dir.filePath(QStringLiteral("a.png")), "PNG", 200, 200);
-        HistoryPreviewCache cache(QSize(96, 96));
-        QSignalSpy ready(&cache, &HistoryPreviewCache::ready);
-        QVERIFY(!cache.thumbnail(path));
-        QVERIFY(!cache.thumbnail(path));  // asked twice while decoding: one decode
+        ThumbnailCache cache(QSize(96, 96), ThumbnailCache::Shape::wholePicture);
+        QSignalSpy ready(&cache, &ThumbnailCache::thumbnailReady);
+        QCOMPARE(cache.lookup(path).status, ThumbnailCache::Status::loading);
+        QCOMPARE(cache.lookup(path).status, ThumbnailCache::Status::loading);  // asked twice: one decode
+        QCOMPARE(cache.pendingCount(), 1);
         QTRY_COMPARE(ready.size(), 1);
-        QVERIFY(cache.thumbnail(path).has_value());
+        QCOMPARE(cache.lookup(path).status, ThumbnailCache::Status::ready);
 
         // Another screen's model over the same cache shows the preview at once.
         HistoryListModel model(&cache);
@@ -105,9 +87,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadWrite));
         file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
         file.close();
-        QVERIFY(!cache.thumbnail(path));
+        QCOMPARE(previewState(model, 0), Preview::loading);
         QTRY_COMPARE(ready.size(), 2);
-        QCOMPARE(cache.thumbnail(path)->image.size(), QSize(50, 20));
+        QCOMPARE(model.data(model.index(0), HistoryListModel::PreviewRole).value<QImage>().size(), QSize(50, 20));
     }
 
     void existenceIsTestedOnceUntilTheListIsSetAgain() {

@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(model.rowCount(), 100);
     }
 
-    // Previews of every accepted kind, AVIF through libavif; a file that cannot be
+    // Previews of every accepted kind, AVIF through libheif; a file that cannot be
     // decoded gets the broken-image state.
     void previewsDecodeOffTheUiThreadAndBrokenFilesSaySo() {
         testing::FileTree tree;

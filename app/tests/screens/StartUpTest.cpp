@@ -3,6 +3,8 @@
 #include "entry/StartUpServices.hpp"
 #include "core/async/Tasks.hpp"
 #include "core/services/CrashlyticsService.hpp"
+#include "core/services/UpdateService.hpp"
+#include "features/settings/screens/UpdateResultDialog.hpp"
 #include "shared/theme/AppTheme.hpp"
 #include "features/navigation/screens/MainAppLayout.hpp"
 #include "features/onboarding/screens/OnboardingScreen.hpp"
@@ -14,6 +16,7 @@
 #include <embedding/plugins/QtScreenInfo.hpp>
 #include <embedding/plugins/QtWindowManager.hpp>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QGuiApplication>
@@ -302,6 +305,51 @@ private slots:
         qCritical("a critical message");
         QTRY_COMPARE(recording.crash->reports.size(), before + 1);
         QVERIFY(recording.crash->reports.last().error->value.contains(QLatin1String("a critical message")));
+    }
+
+    // The background check at start reports while the updater starts: a newer version
+    // gets its dialog over the window, any other result none.
+    void theBackgroundCheckAtStartShowsOnlyANewerVersion_data() {
+        QTest::addColumn<UpdateCheckStatus>("status");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("newer version") << UpdateCheckStatus::updateAvailable << true;
+        QTest::newRow("up to date") << UpdateCheckStatus::upToDate << false;
+        QTest::newRow("check failed") << UpdateCheckStatus::failed << false;
+    }
+    void theBackgroundCheckAtStartShowsOnlyANewerVersion() {
+        QFETCH(UpdateCheckStatus, status);
+        QFETCH(bool, shown);
+        ScreenTestScope scope;
+        scope.store.plant({{"hasSeenOnboarding", true}});
+        ServiceLog log;
+        StartUpServices services = log.services();
+        services.initializeUpdater = [status]() -> QCoro::Task<void> {
+            UpdateCheckResult result;
+            result.status = status;
+            result.mode = UpdateCheckMode::background;
+            result.currentVersion = QStringLiteral("1.0.0");
+            result.latestVersion = QStringLiteral("1.2.0");
+            result.error = QStringLiteral("offline");
+            emit UpdateService::updater().checkFinished(result);
+            co_return;
+        };
+        StartUpServicesOverride override(services);
+        RunningApp app(scope);
+        QTRY_VERIFY(app.runtime() && app.runtime()->isStarted());
+
+        QList<UpdateResultDialog*> dialogs;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* dialog = qobject_cast<UpdateResultDialog*>(widget)) {
+                dialogs.append(dialog);
+            }
+        }
+        QCOMPARE(dialogs.size(), shown ? 1 : 0);
+        if (shown) {
+            QVERIFY(dialogs.first()->isVisible());
+            QCOMPARE(dialogs.first()->parentWidget(), app.view->window());
+            QVERIFY(dialogs.first()->texts().message.contains(QStringLiteral("1.2.0")));
+            dialogs.first()->reject();
+        }
     }
 
     void theHooksAreUndoneWhenTheAppGoes() {

@@ -1,17 +1,17 @@
 #include "features/history/screens/HistoryListModel.hpp"
 
 #include "features/history/screens/HistoryTexts.hpp"
-#include "features/history/screens/HistoryPreviewCache.hpp"
+#include "shared/thumbnails/ThumbnailCache.hpp"
 
 #include <QFileInfo>
 #include <QImage>
 
 namespace app {
 
-HistoryListModel::HistoryListModel(HistoryPreviewCache* thumbnails, QObject* parent)
+HistoryListModel::HistoryListModel(ThumbnailCache* thumbnails, QObject* parent)
     : QAbstractListModel(parent), m_thumbnails(thumbnails) {
     if (m_thumbnails) {
-        connect(m_thumbnails, &HistoryPreviewCache::ready, this, &HistoryListModel::previewReady);
+        connect(m_thumbnails, &ThumbnailCache::thumbnailReady, this, &HistoryListModel::previewReady);
     }
 }
 
@@ -67,15 +67,19 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
         PreviewState state = PreviewState::missingFile;
         QImage image;
         if (fileExists(row)) {
-            const std::optional<HistoryPreview> thumbnail =
-                m_thumbnails ? m_thumbnails->thumbnail(entry.filePath) : std::optional<HistoryPreview>();
-            if (!thumbnail) {
+            const ThumbnailCache::Lookup thumbnail =
+                m_thumbnails ? m_thumbnails->lookup(entry.filePath) : ThumbnailCache::Lookup{};
+            switch (thumbnail.status) {
+            case ThumbnailCache::Status::loading:
                 state = PreviewState::loading;
-            } else if (thumbnail->decoded()) {
+                break;
+            case ThumbnailCache::Status::ready:
                 state = PreviewState::image;
-                image = thumbnail->image;
-            } else {
+                image = thumbnail.image;
+                break;
+            case ThumbnailCache::Status::failed:
                 state = PreviewState::broken;
+                break;
             }
         }
         return role == PreviewRole ? QVariant(image) : QVariant::fromValue(state);

@@ -11,7 +11,7 @@
 
 namespace app {
 
-class HistoryPreviewCache;
+class ThumbnailCache;
 
 /// The history entries as rows. What a row shows is derived when the view first asks for
 /// it (only visible rows are asked): whether the output still exists, and its preview,
@@ -35,7 +35,7 @@ public:
     enum class PreviewState { missingFile, loading, image, broken };
     Q_ENUM(PreviewState)
 
-    explicit HistoryListModel(HistoryPreviewCache* thumbnails, QObject* parent = nullptr);
+    explicit HistoryListModel(ThumbnailCache* thumbnails, QObject* parent = nullptr);
 
     /// Replaces every row; each row's file is tested again when it is next shown.
     void setEntries(QList<CompressionHistoryItem> entries);
@@ -48,7 +48,7 @@ private:
     bool fileExists(int row) const;
     void previewReady(const QString& path);
 
-    QPointer<HistoryPreviewCache> m_thumbnails;
+    QPointer<ThumbnailCache> m_thumbnails;
     QList<CompressionHistoryItem> m_entries;
     // Tested once per row build, as the row shows it until the list changes again.
     mutable std::vector<std::optional<bool>> m_exists;

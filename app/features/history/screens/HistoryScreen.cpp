@@ -8,8 +8,8 @@
 #include "features/history/screens/HistoryListModel.hpp"
 #include "features/history/screens/HistoryStatCard.hpp"
 #include "features/history/screens/HistoryTexts.hpp"
-#include "features/history/screens/HistoryPreviewCache.hpp"
 #include "shared/theme/AppTheme.hpp"
+#include "shared/thumbnails/ThumbnailCache.hpp"
 #include "shared/theme/Icons.hpp"
 #include "shared/widgets/Card.hpp"
 #include "shared/widgets/ConfirmDialog.hpp"
@@ -121,7 +121,7 @@ HistoryScreen::HistoryScreen(ProviderContainer& container, QWidget* parent) : QW
     panelColumn->addWidget(divider);
     panelColumn->addSpacing(12);
 
-    m_model = new HistoryListModel(&container.get(historyThumbnailsProvider), this);
+    m_model = new HistoryListModel(&container.get(historyThumbnailCacheProvider), this);
     m_delegate = new HistoryItemDelegate(this);
     m_list = new QListView(panel);
     m_list->setObjectName("historyList");
