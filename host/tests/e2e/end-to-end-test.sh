@@ -23,7 +23,7 @@ fail() {
 }
 shot() { import -window root "$SHOTS/$1.png" && echo "screenshot: $SHOTS/$1.png"; }
 
-for tool in Xvfb xdotool xwininfo openbox import; do
+for tool in Xvfb xdotool xwininfo xprop openbox import convert identify; do
   command -v "$tool" >/dev/null || { [ "$tool" = Xvfb ] && { echo "SKIP: Xvfb is not installed"; exit 77; }; fail "$tool is missing (scripts/install-deps.sh installs it)"; }
 done
 
@@ -34,8 +34,19 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 [ -s "$WORK/display" ] || { echo "SKIP: Xvfb could not start: $(cat "$WORK/xvfb.log")"; exit 77; }
 export DISPLAY=:$(head -1 "$WORK/display")
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-pids+=($!)
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || { echo "SKIP: Xvfb took no connection: $(cat "$WORK/xvfb.log")"; exit 77; }
+# The window manager: wait until it has claimed the screen (closing by Alt+F4 and
+# activation need it), starting it again if it went away.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3; do
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  wm=$!
+  pids+=($wm)
+  for _ in $(seq 100); do wm_ready && break; kill -0 "$wm" 2>/dev/null || break; sleep 0.1; done
+  wm_ready && break
+done
+wm_ready || fail "openbox did not start: $(cat "$WORK/openbox.log")"
 
 # A fresh user: nothing stored, no autostart entry, a runtime folder of its own.
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/run
@@ -75,6 +86,7 @@ click() {
 }
 . "$(dirname "$0")/steps.sh"
 onboarding
+skip_tutorial
 shot main
 
 # A second start hands over to this one and ends at once.

@@ -19,8 +19,31 @@ onboarding() {
   for _ in $(seq 50); do grep -q '"hasSeenOnboarding": *true' "$store" 2>/dev/null && break; sleep 0.1; done
   grep -q '"hasSeenOnboarding": *true' "$store" 2>/dev/null || fail "the onboarding did not end (no hasSeenOnboarding in $store)"
   echo "onboarding clicked through"
-  sleep 1  # the fade to the main layout
 }
+
+# The first-run tour's coach marks cover the window after the onboarding; its "SKIP" sits
+# at the window's top right. Until the tour shows, that spot is bare page, so a click there
+# early does nothing and is tried again.
+SKIP_BUTTON_X=1040
+SKIP_BUTTON_Y=39
+
+skip_tutorial() {
+  local store=$XDG_CONFIG_HOME/Sablefin/preferences.json
+  sleep 1  # the fade to the main layout and the tour's first frame
+  shot tutorial
+  for _ in $(seq 20); do
+    grep -q '"hasSeenMainTutorial": *true' "$store" 2>/dev/null && break
+    click "$SKIP_BUTTON_X" "$SKIP_BUTTON_Y"
+    for _ in $(seq 10); do grep -q '"hasSeenMainTutorial": *true' "$store" 2>/dev/null && break; sleep 0.1; done
+  done
+  grep -q '"hasSeenMainTutorial": *true' "$store" 2>/dev/null || fail "the tour did not end on SKIP (no hasSeenMainTutorial in $store)"
+  sleep 0.5  # the highlight shrinks away before the layer goes
+  echo "tutorial skipped"
+}
+
+# The drop zone's centre in the empty Compress screen.
+DROP_ZONE_X=669
+DROP_ZONE_Y=362
 
 # A folder of generated images, dragged from a program of the test's own onto the window
 # with real pointer events.
@@ -32,7 +55,7 @@ drop_folder() {
   eval "$(xdotool getwindowgeometry --shell --prefix S_ "$source_window")"
   eval "$(xdotool getwindowgeometry --shell --prefix T_ "$window")"
   local sx=$((S_X + S_WIDTH / 2)) sy=$((S_Y + S_HEIGHT / 2))
-  local tx=$((T_X + T_WIDTH / 2)) ty=$((T_Y + T_HEIGHT / 2))
+  local tx=$((T_X + DROP_ZONE_X)) ty=$((T_Y + DROP_ZONE_Y))
   xdotool mousemove --sync "$sx" "$sy" mousedown 1
   for i in $(seq 1 20); do
     xdotool mousemove --sync $((sx + (tx - sx) * i / 20)) $((sy + (ty - sy) * i / 20))
@@ -45,19 +68,43 @@ drop_folder() {
   echo "dropped $folder onto the window"
 }
 
-# Needs App's Compress screen (its drop zone and Compress button); until it is part of the
-# build the step says so and the run goes on.
+# "Compress Images" in the action bar under a filled queue.
+COMPRESS_BUTTON_X=741
+COMPRESS_BUTTON_Y=704
+
+# A folder of generated images dropped on the drop zone, compressed with the default
+# choice (AUTO), and every input found in the output folder as a file that decodes.
 compress_by_drop() {
-  local folder=$WORK/photos
-  if [ ! -d "$(dirname "${BASH_SOURCE[0]}")/../../../app/features/compression/screens" ]; then
-    echo "step left out: compress by drop needs App's Compress screen, which this build does not have"
-    return 0
-  fi
+  local folder=$WORK/photos output=$HOME/Pictures/Sablefin/Output
+  local store=$XDG_CONFIG_HOME/Sablefin/preferences.json
   mkdir -p "$folder"
   for i in 1 2 3; do
     convert -size 320x240 "plasma:fractal" -seed "$i" "$folder/photo-$i.png" 2>/dev/null ||
       convert -size 320x240 gradient:blue-yellow "$folder/photo-$i.png"
   done
+  convert -size 400x300 gradient:red-green -quality 95 "$folder/photo-4.jpg"
   drop_folder "$folder"
   shot dropped
+  click "$COMPRESS_BUTTON_X" "$COMPRESS_BUTTON_Y"
+  # Done: the run's record lands in the preference store once every image is through.
+  local done=
+  for _ in $(seq 600); do
+    if grep -q '"compression_history"' "$store" 2>/dev/null && [ "$(output_images "$output" | wc -l)" -ge 4 ]; then
+      done=1
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$done" ] || fail "no finished run after 60 s: $(find "$output" -type f 2>/dev/null | tr '\n' ' ')"
+  shot compressed
+  local name found
+  for name in photo-1 photo-2 photo-3 photo-4; do
+    found=$(output_images "$output" | grep "/$name\.[a-z]*\$" | head -1)
+    [ -n "$found" ] || fail "no output for $name in $output: $(output_images "$output" | tr '\n' ' ')"
+    identify "$found" >/dev/null 2>&1 || fail "$found does not decode"
+    echo "output $(identify -format '%m %wx%h' "$found"): ${found#"$output"/}"
+  done
+  [ -z "$(find "$output" -name '.*' -type f)" ] || fail "temporary files were left in $output: $(find "$output" -name '.*' -type f)"
 }
+
+output_images() { find "$1" -type f ! -name '.*' 2>/dev/null | sort; }
