@@ -86,24 +86,32 @@ compress_by_drop() {
   drop_folder "$folder"
   shot dropped
   click "$COMPRESS_BUTTON_X" "$COMPRESS_BUTTON_Y"
-  # Done: the run's record lands in the preference store once every image is through.
-  local done=
+  # With AUTO a PNG comes out as AVIF, WebP and PNG, a JPEG as JPEG; every output is
+  # recorded in the history as it lands, so the run is done when all ten are recorded.
+  local expected="photo-1.avif photo-1.png photo-1.webp photo-2.avif photo-2.png photo-2.webp
+    photo-3.avif photo-3.png photo-3.webp photo-4.jpg"
+  local name recorded=0
   for _ in $(seq 600); do
-    if grep -q '"compression_history"' "$store" 2>/dev/null && [ "$(output_images "$output" | wc -l)" -ge 4 ]; then
-      done=1
-      break
-    fi
+    recorded=$(grep -o '\\"fileName\\":' "$store" 2>/dev/null | wc -l)
+    [ "$recorded" -ge 10 ] && break
     sleep 0.1
   done
-  [ -n "$done" ] || fail "no finished run after 60 s: $(find "$output" -type f 2>/dev/null | tr '\n' ' ')"
+  [ "$recorded" -ge 10 ] || fail "the run recorded $recorded of 10 outputs in 60 s: $(output_images "$output" | tr '\n' ' ')"
+  sleep 1  # the queue row settles into its done state
   shot compressed
-  local name found
-  for name in photo-1 photo-2 photo-3 photo-4; do
-    found=$(output_images "$output" | grep "/$name\.[a-z]*\$" | head -1)
-    [ -n "$found" ] || fail "no output for $name in $output: $(output_images "$output" | tr '\n' ' ')"
-    identify "$found" >/dev/null 2>&1 || fail "$found does not decode"
-    echo "output $(identify -format '%m %wx%h' "$found"): ${found#"$output"/}"
+  [ "$(output_images "$output" | wc -l)" -eq 10 ] || fail "not ten outputs: $(output_images "$output" | tr '\n' ' ')"
+  local file kind
+  for name in $expected; do
+    file=$output/photos/$name
+    [ -f "$file" ] || fail "no $name in $output/photos: $(output_images "$output" | tr '\n' ' ')"
+    kind=$(identify -format '%m' "$file" 2>/dev/null | head -c 4) || fail "$name does not decode"
+    case "$name:$kind" in
+      *.avif:AVIF | *.avif:HEIC | *.png:PNG | *.webp:WEBP | *.jpg:JPEG) ;;
+      *) fail "$name holds $kind data" ;;
+    esac
+    [ "$(stat -c %s "$file")" -gt 0 ] || fail "$name is empty"
   done
+  echo "compressed: ten outputs, each decoding as its own kind"
   [ -z "$(find "$output" -name '.*' -type f)" ] || fail "temporary files were left in $output: $(find "$output" -name '.*' -type f)"
 }
 
