@@ -4,7 +4,7 @@
 # clicked through, a second start handing over, a folder of images dropped from another
 # program, and the window closed with a clean exit. Screenshots go to SHOTS (default: a
 # temporary folder, kept and printed). Exit 77 (skipped) only when Xvfb cannot start.
-set -euo pipefail
+set -Eeuo pipefail
 BUILD=${1:?usage: end-to-end-test.sh BUILD DRAG_SOURCE [SHOTS]}
 DRAG_SOURCE=${2:?usage: end-to-end-test.sh BUILD DRAG_SOURCE [SHOTS]}
 WORK=$(mktemp -d /tmp/sablefin-e2e.XXXXXX)
@@ -21,9 +21,11 @@ fail() {
   [ -n "${DISPLAY:-}" ] && import -window root "$SHOTS/failure.png" 2>/dev/null && echo "screen at failure: $SHOTS/failure.png" >&2
   exit 1
 }
+# A step that fails outside a check says where, rather than ending the run silently.
+trap 'fail "line $LINENO: a command ended with $?"' ERR
 shot() { import -window root "$SHOTS/$1.png" && echo "screenshot: $SHOTS/$1.png"; }
 
-for tool in Xvfb xdotool xwininfo xprop openbox import convert identify; do
+for tool in Xvfb xdotool xwininfo xprop openbox import convert identify desktop-file-validate; do
   command -v "$tool" >/dev/null || { [ "$tool" = Xvfb ] && { echo "SKIP: Xvfb is not installed"; exit 77; }; fail "$tool is missing (scripts/install-deps.sh installs it)"; }
 done
 
@@ -79,10 +81,9 @@ for _ in $(seq 50); do [ "$(geometry)" = "1100x750" ] && break; sleep 0.1; done
 echo "window $window: 1100x750, titled Sablefin"
 shot start
 
-# Clicks at a point of the window (its own coordinates).
+# Clicks at a point of the window's content (its own coordinates, under the frame).
 click() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+  xdotool mousemove --sync --window "$window" "$1" "$2" click 1
 }
 . "$(dirname "$0")/steps.sh"
 onboarding
@@ -95,6 +96,7 @@ kill -0 "$app" 2>/dev/null || fail "the first start ended when the second came"
 echo "a second start handed over"
 
 compress_by_drop
+start_on_login
 
 # Closing the window ends the program cleanly.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4

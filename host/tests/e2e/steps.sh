@@ -92,7 +92,7 @@ compress_by_drop() {
     photo-3.avif photo-3.png photo-3.webp photo-4.jpg"
   local name recorded=0
   for _ in $(seq 600); do
-    recorded=$(grep -o '\\"fileName\\":' "$store" 2>/dev/null | wc -l)
+    recorded=$( (grep -o '\\"fileName\\":' "$store" 2>/dev/null || true) | wc -l)
     [ "$recorded" -ge 10 ] && break
     sleep 0.1
   done
@@ -116,3 +116,27 @@ compress_by_drop() {
 }
 
 output_images() { find "$1" -type f ! -name '.*' 2>/dev/null | sort; }
+
+# The Watch entry of the side bar, and the "Start on Login" switch on its screen.
+WATCH_NAV_X=80
+WATCH_NAV_Y=155
+START_ON_LOGIN_X=1029
+START_ON_LOGIN_Y=136
+
+# "Start on Login" switched on writes this program's autostart entry.
+start_on_login() {
+  local entry=$XDG_CONFIG_HOME/autostart/com.orrindale.sablefin.desktop
+  [ ! -e "$entry" ] || fail "an autostart entry exists before the switch: $entry"
+  click "$WATCH_NAV_X" "$WATCH_NAV_Y"
+  sleep 1  # the screen's cross-fade
+  shot watch
+  click "$START_ON_LOGIN_X" "$START_ON_LOGIN_Y"
+  for _ in $(seq 100); do [ -s "$entry" ] && break; sleep 0.1; done
+  [ -s "$entry" ] || fail "no autostart entry at $entry after switching on Start on Login"
+  shot start-on-login
+  desktop-file-validate "$entry" || fail "the autostart entry does not validate"
+  grep -qxF "Exec=$(readlink -f "$BUILD/bin/Sablefin")" "$entry" ||
+    grep -qxF "Exec=\"$(readlink -f "$BUILD/bin/Sablefin")\"" "$entry" ||
+    fail "the autostart entry starts something else: $(grep '^Exec=' "$entry")"
+  echo "Start on Login wrote $entry"
+}
