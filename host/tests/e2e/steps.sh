@@ -83,6 +83,9 @@ compress_by_drop() {
       convert -size 320x240 gradient:blue-yellow "$folder/photo-$i.png"
   done
   convert -size 400x300 gradient:red-green -quality 95 "$folder/photo-4.jpg"
+  # The screens take PNG, JPEG, WebP and AVIF: a HEIC photo in the folder is passed over
+  # (the ten outputs below are all there is).
+  convert -size 320x240 gradient:red-blue "$folder/photo-5.heic"
   drop_folder "$folder"
   shot dropped
   click "$COMPRESS_BUTTON_X" "$COMPRESS_BUTTON_Y"
