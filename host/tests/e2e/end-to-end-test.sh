@@ -1,8 +1,9 @@
 #!/bin/bash
 # end-to-end-test.sh BUILD DRAG_SOURCE [SHOTS]: the real Sablefin on an X server of its own
 # (Xvfb with openbox), driven by real X input: the window's size and title, the onboarding
-# clicked through, a second start handing over, a folder of images dropped from another
-# program, and the window closed with a clean exit. Screenshots go to SHOTS (default: a
+# clicked through, the first-run tour skipped, a second start handing over, a folder of
+# images dropped from another program and compressed, "Start on Login" writing the
+# autostart entry, and the window closed with a clean exit. Screenshots go to SHOTS (default: a
 # temporary folder, kept and printed). Exit 77 (skipped) only when Xvfb cannot start.
 set -Eeuo pipefail
 BUILD=${1:?usage: end-to-end-test.sh BUILD DRAG_SOURCE [SHOTS]}
