@@ -89,7 +89,9 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, ConfirmRequest request) {
     auto* dialog = new ConfirmDialog(request, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    const int result = co_await Finished{dialog};
+    // Named first: GCC 12 destroys a brace-initialised temporary inside co_await twice.
+    Finished finished{dialog};
+    const int result = co_await finished;
     co_return result == QDialog::Accepted;
 }
 
