@@ -177,7 +177,8 @@ private slots:
         const qint64 size1 = queue[1].sizeInBytes();
         app.set(completed(queue[1], {result("WEBP", size1 * 56 / 100, size1), result("JPG", size1 * 61 / 100, size1, false, true),
                                      result("PNG", size1 * 137 / 100, size1, true)}));
-        for (const ImageItem& child : app.queue()[2].children()) {
+        const ImageItem doneFolder = app.queue()[2];  // named: the loop must not outlive a temporary list
+        for (const ImageItem& child : doneFolder.children()) {
             if (child.status() != Status::completed) {
                 app.set(completed(child, {result("WEBP", child.sizeInBytes() / 3, child.sizeInBytes())}));
             }
