@@ -70,9 +70,9 @@ QCoro::Task<void> SettingsNotifier::loaded() {
 
 QCoro::Task<void> SettingsNotifier::loadSettings() {
     std::optional<AppSettings> stored;
+    const QPointer<SettingsNotifier> alive(this);
     try {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
-        const QPointer<SettingsNotifier> alive(this);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kAppSettings);
         if (!alive) {
             co_return;
@@ -83,6 +83,9 @@ QCoro::Task<void> SettingsNotifier::loadSettings() {
         }
     } catch (...) {
         // Unreadable: the record in memory stays as it is.
+    }
+    if (!alive) {
+        co_return;  // the read failed because the store went with its container
     }
     if (stored) {
         AppSettings next = *stored;
