@@ -45,10 +45,14 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
     std::vector<std::size_t> sizes(trials.size(), SIZE_MAX);
     tbb::parallel_for(std::size_t{0}, trials.size(), [&](std::size_t i) {
         if (same_as[i] != i) return;
+        if (fast) {  // the size is all the ranking needs
+            if (auto size = zlib_compressed_size(filtered(i), level)) sizes[i] = *size;
+            return;
+        }
         auto zlib = zlib_compress(filtered(i), level);
         if (!zlib) return;
         sizes[i] = zlib->size();
-        if (!fast) streams[i] = std::move(*zlib);
+        streams[i] = std::move(*zlib);
     });
     for (std::size_t j = 0; j < trials.size(); ++j) sizes[j] = sizes[same_as[j]];
     // Ranked by (size, trial index): a total order, so thread timing cannot change it.
