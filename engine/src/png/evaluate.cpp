@@ -5,6 +5,7 @@
 #include <string>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "error_texts.hpp"
 #include "png/deflate.hpp"
@@ -14,6 +15,21 @@ namespace engine::png {
 namespace {
 
 constexpr std::size_t kFinalists = 2;
+/// Room for the buffers of the trials compressed at once (each holds the filtered image
+/// and its stream): large images run fewer side by side, never fewer than two.
+constexpr std::size_t kTrialMemory = 64ull * 1024 * 1024;
+
+/// Runs body(i) for i in [0, count) on the pool, at most `width` at a time.
+template <class Body>
+void for_each_limited(std::size_t count, std::size_t width, const Body& body) {
+    const auto all = static_cast<std::size_t>(tbb::this_task_arena::max_concurrency());
+    if (width >= all || width >= count) {
+        tbb::parallel_for(std::size_t{0}, count, body);
+        return;
+    }
+    tbb::task_arena arena(static_cast<int>(width));
+    arena.execute([&] { tbb::parallel_for(std::size_t{0}, count, body); });
+}
 
 }  // namespace
 
@@ -41,9 +57,14 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
     }
     auto filtered = [&](std::size_t i) { return filter_image(candidates[trials[i].candidate], choices[i]); };
 
+    std::size_t largest = 1;
+    for (const PngImage& candidate : candidates)
+        largest = std::max(largest, std::size_t{candidate.height} * (candidate.row_bytes() + 1));
+    const std::size_t width = std::max<std::size_t>(2, kTrialMemory / (2 * largest));
+
     std::vector<std::optional<std::vector<std::uint8_t>>> streams(trials.size());
     std::vector<std::size_t> sizes(trials.size(), SIZE_MAX);
-    tbb::parallel_for(std::size_t{0}, trials.size(), [&](std::size_t i) {
+    for_each_limited(trials.size(), width, [&](std::size_t i) {
         if (same_as[i] != i) return;
         if (fast) {  // the size is all the ranking needs
             if (auto size = zlib_compressed_size(filtered(i), level)) sizes[i] = *size;
@@ -69,7 +90,7 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
     // which ranks before it, and lose.
     const std::size_t count = std::min<std::size_t>({kFinalists, order.size()});
     std::vector<std::optional<std::vector<std::uint8_t>>> finals(count);
-    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+    for_each_limited(count, width, [&](std::size_t i) {
         if (sizes[order[i]] == SIZE_MAX || same_as[order[i]] != order[i]) return;
         auto zlib = zlib_compress(filtered(order[i]), final_level);
         if (zlib) finals[i] = std::move(*zlib);

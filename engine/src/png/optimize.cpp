@@ -128,12 +128,19 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     if (options.optimise_alpha) {
         // Transparent pixels in colour 0 merge into one colour (or a colour key); the
         // untouched colours and neighbours' colours may compress better, so all are tried.
-        PngImage zeroed = source;
-        apply(zeroed, optimise_alpha(source));
-        zeroed.interlaced = false;
-        reduce(zeroed, options);
+        // Where no pixel changes, the zeroed image is the plain one: take it, not a copy.
+        auto changed = optimise_alpha(source);
+        const bool distinct = changed.has_value();
+        PngImage zeroed;
+        if (distinct) {
+            zeroed = std::move(*changed);
+            zeroed.interlaced = false;
+            reduce(zeroed, options);
+        } else {
+            zeroed = std::move(plain);
+        }
         if (zeroed.colour_type != ColourType::Palette) add(zeroed);
-        if (plain.colour_type != ColourType::Palette) add(std::move(plain));
+        if (distinct && plain.colour_type != ColourType::Palette) add(std::move(plain));
         // Each variant is a whole copy of the pixels; very large images try only two.
         if (zeroed.data.size() <= kMaxBytesForFillVariants)
             for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
