@@ -15,10 +15,6 @@ namespace engine::png {
 namespace {
 
 constexpr std::size_t kFinalists = 2;
-/// Room for the buffers of the trials compressed at once (each holds the filtered image
-/// and its stream): large images run fewer side by side, never fewer than two.
-constexpr std::size_t kTrialMemory = 64ull * 1024 * 1024;
-
 /// Runs body(i) for i in [0, count) on the pool, at most `width` at a time.
 template <class Body>
 void for_each_limited(std::size_t count, std::size_t width, const Body& body) {
@@ -34,7 +30,8 @@ void for_each_limited(std::size_t count, std::size_t width, const Body& body) {
 }  // namespace
 
 Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
-                                    bool fast, int evaluation_level, int final_level, bool skip_repeats) {
+                                    bool fast, int evaluation_level, int final_level, bool skip_repeats,
+                                    std::size_t trial_memory) {
     if (trials.empty()) return fail(std::string(texts::kPngCompressFailed));
     const int level = fast ? evaluation_level : final_level;
 
@@ -60,7 +57,9 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
     std::size_t largest = 1;
     for (const PngImage& candidate : candidates)
         largest = std::max(largest, std::size_t{candidate.height} * (candidate.row_bytes() + 1));
-    const std::size_t width = std::max<std::size_t>(2, kTrialMemory / (2 * largest));
+    // Each trial at work holds the filtered image and its stream: large images run fewer
+    // side by side, never fewer than two.
+    const std::size_t width = std::max<std::size_t>(2, trial_memory / (2 * largest));
 
     std::vector<std::optional<std::vector<std::uint8_t>>> streams(trials.size());
     std::vector<std::size_t> sizes(trials.size(), SIZE_MAX);

@@ -171,7 +171,7 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
     auto winner = evaluate_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
-                                  options.deflate_level, options.skip_repeated_trials);
+                                  options.deflate_level, options.skip_repeated_trials, options.trial_memory);
     if (!winner) return std::unexpected(winner.error());
 
     PngImage& chosen = candidates[trials[winner->trial].candidate];
