@@ -206,6 +206,7 @@ ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.e
     // sees (axis variance over its weight): the wider the spread, the sooner a walk stops.
     constexpr int kWeights[3] = {1, 3, 4};
     double best_spread = -1;
+    int best_axis = 0;
     for (int axis = 0; axis < 3; ++axis) {
         m_axis = axis;
         double sum = 0, squares = 0;
@@ -218,10 +219,11 @@ ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.e
         const double spread = (squares / n - (sum / n) * (sum / n)) / kWeights[axis];
         if (spread > best_spread) {
             best_spread = spread;
-            m_weight = kWeights[axis];
+            best_axis = axis;
         }
     }
-    m_axis = m_weight == 1 ? 0 : m_weight == 3 ? 1 : 2;
+    m_axis = best_axis;
+    m_weight = kWeights[best_axis];
 
     std::vector<std::uint8_t> order(m_map.size());
     std::iota(order.begin(), order.end(), std::uint8_t{0});
