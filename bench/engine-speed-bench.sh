@@ -6,8 +6,10 @@
 #   png:  engine --format png       vs  pngquant --speed 1 then oxipng 4 -o2 -a on its output
 #   jpeg: engine --format jpeg      vs  cjpeg of this build reading the same pixels as PPM
 #   webp: engine --format webp      vs  cwebp -q (the same effective quality)
+#   lossless: the lossless optimiser alone (png-tool lossless, built from the engine's
+#         build folder)          vs  oxipng 4 -o2 -a on the same file; also summed bytes
 # Settings: PRESET (balanced), QUALITY (80), CPUS (taskset list, e.g. 2,3; none by default),
-#   FORMATS ("png jpeg webp"), PEERS (where oxipng 4 is unpacked, as png-output-bench.sh does).
+#   FORMATS ("png jpeg webp"; add lossless), PEERS (where oxipng 4 is unpacked, as png-output-bench.sh does).
 #   ENGINE defaults to build/default's engine; give several to compare builds in one run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,7 +55,19 @@ peer_command() {  # peer_command FORMAT FILE OUT: one shell command line
     png) echo "pngquant --speed 1 --force --output '$3.q.png' -- '$2' && '$OXIPNG4' -o2 -a -q --out '$3' '$3.q.png'" ;;
     jpeg) echo "'$CJPEG' -quality $QI -sample 2x2 -outfile '$3' '$WORK/ppm/$(basename "$2" .png).ppm'" ;;
     webp) echo "cwebp -quiet -q $Q '$2' -o '$3'" ;;
+    lossless) echo "'$OXIPNG4' -o2 -a -q --out '$3' '$2'" ;;
   esac
+}
+
+# The optimiser alone, linked from the same build as each engine.
+tool_of() {  # tool_of ENGINE_INDEX: path of that build's png-tool
+  local tool=$WORK/png-tool$1 build
+  if [ ! -x "$tool" ]; then
+    build=$(cd "$(dirname "${ENGINES[$1]}")/.." && pwd)
+    g++ -O2 -std=c++23 -I"$ROOT/engine/src" "$ROOT/bench/png-tool.cpp" "$build/engine/libengine_core.a" \
+      -ldeflate -ltbb -o "$tool"
+  fi
+  echo "$tool"
 }
 
 mkdir -p "$WORK/ppm"
@@ -61,23 +75,35 @@ mapfile -t FILES < <(find "$FOLDER" -maxdepth 2 -name '*.png' | sort)
 for f in "${FILES[@]}"; do vips copy "$f" "$WORK/ppm/$(basename "$f" .png).ppm" 2>/dev/null || true; done
 
 printf 'preset %s, quality %s, %d files%s\n' "$PRESET" "$QUALITY" "${#FILES[@]}" "${CPUS:+, cores $CPUS}"
-printf '| engine | output | engine CPU s | peer CPU s | engine ÷ peer |\n|---|---|---|---|---|\n'
+printf '| engine | output | engine CPU s | peer CPU s | engine ÷ peer | engine bytes | peer bytes |\n|---|---|---|---|---|---|---|\n'
 for format in $FORMATS; do
   n=0
-  for e in "${!ENGINES[@]}"; do : >"$WORK/e$e.$format"; : >"$WORK/p$e.$format"; done
+  for e in "${!ENGINES[@]}"; do
+    : >"$WORK/e$e.$format"; : >"$WORK/p$e.$format"; : >"$WORK/eb$e.$format"; : >"$WORK/pb$e.$format"
+  done
   for f in "${FILES[@]}"; do
     n=$((n + 1))
     for e in "${!ENGINES[@]}"; do
       mkdir -p "$WORK/out$e"
-      run_engine() { cpu "$WORK/e$e.$format" "${ENGINES[$e]}" compress -i "$f" -o "$WORK/out$e" -f "$format" -p "$PRESET" -q "$QUALITY"; }
+      rm -rf "$WORK/out$e" "$WORK/peer.$format"
+      mkdir -p "$WORK/out$e"
+      if [ "$format" = lossless ]; then
+        run_engine() { cpu "$WORK/e$e.$format" "$(tool_of "$e")" lossless "$f" "$WORK/out$e/x.png"; }
+      else
+        run_engine() { cpu "$WORK/e$e.$format" "${ENGINES[$e]}" compress -i "$f" -o "$WORK/out$e" -f "$format" -p "$PRESET" -q "$QUALITY"; }
+      fi
       run_peer() { cpu "$WORK/p$e.$format" bash -c "$(peer_command "$format" "$f" "$WORK/peer.$format")"; }
       if ((n % 2)); then run_engine; run_peer; else run_peer; run_engine; fi
+      find "$WORK/out$e" -type f -printf '%s\n' | paste -sd+ | bc >>"$WORK/eb$e.$format"
+      stat -c %s "$WORK/peer.$format" 2>/dev/null >>"$WORK/pb$e.$format" || stat -c %s "$f" >>"$WORK/pb$e.$format"
     done
   done
   for e in "${!ENGINES[@]}"; do
     es=$(paste -sd+ "$WORK/e$e.$format" | bc -l)
     ps=$(paste -sd+ "$WORK/p$e.$format" | bc -l)
-    printf '| %s | %s | %.2f | %.2f | %.2f |\n' "${ENGINES[$e]}" \
-      "$format" "$es" "$ps" "$(bc -l <<<"if ($ps > 0) $es / $ps else 0")"
+    eb=$(paste -sd+ "$WORK/eb$e.$format" | bc)
+    pb=$(paste -sd+ "$WORK/pb$e.$format" | bc)
+    printf '| %s | %s | %.2f | %.2f | %.2f | %s | %s |\n' "${ENGINES[$e]}" \
+      "$format" "$es" "$ps" "$(bc -l <<<"if ($ps > 0) $es / $ps else 0")" "$eb" "$pb"
   done
 done

@@ -35,11 +35,13 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
             lossless_png = lossless ? png::optimize_png(*lossless, options) : std::unexpected(lossless.error());
         },
         [&] {
-            const std::vector<std::uint8_t> rgba = to_rgba8(image);
-            const auto quantized = png::quantize_with_dither(rgba, image.width, image.height,
-                                                             kSamplingFactor[static_cast<std::size_t>(preset)]);
-            auto indexed =
-                png::encode_palette_png(image.width, image.height, quantized.palette, quantized.indices);
+            Result<std::vector<std::uint8_t>> indexed = std::vector<std::uint8_t>{};
+            {
+                const std::vector<std::uint8_t> rgba = to_rgba8(image);
+                const auto quantized = png::quantize_with_dither(rgba, image.width, image.height,
+                                                                 kSamplingFactor[static_cast<std::size_t>(preset)]);
+                indexed = png::encode_palette_png(image.width, image.height, quantized.palette, quantized.indices);
+            }  // the RGBA copy and the index image go before the optimiser makes its copies
             palette_png = indexed ? png::optimize_png(*indexed, options) : std::unexpected(indexed.error());
         });
     if (!lossless_png) return std::unexpected(lossless_png.error());

@@ -11,8 +11,10 @@ QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uin
     const NeuQuant quantiser(image, sampling_factor, 256);
     QuantizedImage out;
     out.palette = quantiser.colour_map();
+    // Neighbouring pixels mostly map to the same entry, so the last answer starts each search.
+    std::uint8_t last = 0;
     out.indices = diffuse_errors(image, width, height, out.palette,
-                                 [&](const Rgba& colour) { return quantiser.nearest(colour); });
+                                 [&](const Rgba& colour) { return last = quantiser.nearest(colour, last); });
     return out;
 }
 

@@ -15,6 +15,9 @@ struct Trial {
     FilterStrategy filter = FilterStrategy::None;
 };
 
+/// Room for the buffers of the trials compressed at once.
+inline constexpr std::size_t kTrialMemory = 64ull * 1024 * 1024;
+
 struct TrialResult {
     std::size_t trial = 0;           ///< index into the trials
     std::vector<std::uint8_t> zlib;  ///< the winner's IDAT stream at the final level
@@ -24,8 +27,10 @@ struct TrialResult {
 /// else at final_level) and returns the smallest, ties going to the earlier trial, so the
 /// choice never depends on thread timing. When fast, the two best are compressed again at
 /// final_level and the smaller of those wins. A trial whose filtered bytes repeat an
-/// earlier trial's cannot win and is not compressed unless skip_repeats is false.
+/// earlier trial's cannot win and is not compressed unless skip_repeats is false. Trials
+/// run side by side only as far as their buffers fit in trial_memory (at least two).
 Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
-                                    bool fast, int evaluation_level, int final_level, bool skip_repeats = true);
+                                    bool fast, int evaluation_level, int final_level, bool skip_repeats = true,
+                                    std::size_t trial_memory = kTrialMemory);
 
 }  // namespace engine::png

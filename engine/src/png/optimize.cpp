@@ -99,7 +99,7 @@ OptimizeOptions optimize_options() {
 Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
     auto read = read_png(file);
     if (!read) return std::unexpected(read.error());
-    const PngImage& source = *read;
+    PngImage& source = *read;
 
     // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
     // so only the default image's row filters and compression may change.
@@ -128,20 +128,27 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     if (options.optimise_alpha) {
         // Transparent pixels in colour 0 merge into one colour (or a colour key); the
         // untouched colours and neighbours' colours may compress better, so all are tried.
-        PngImage zeroed = source;
-        apply(zeroed, optimise_alpha(source));
-        zeroed.interlaced = false;
-        reduce(zeroed, options);
+        // Where no pixel changes, the zeroed image is the plain one: take it, not a copy.
+        auto changed = optimise_alpha(source);
+        const bool distinct = changed.has_value();
+        PngImage zeroed;
+        if (distinct) {
+            zeroed = std::move(*changed);
+            zeroed.interlaced = false;
+            reduce(zeroed, options);
+        } else {
+            zeroed = std::move(plain);
+        }
         if (zeroed.colour_type != ColourType::Palette) add(zeroed);
-        if (plain.colour_type != ColourType::Palette) add(plain);
+        if (distinct && plain.colour_type != ColourType::Palette) add(std::move(plain));
         // Each variant is a whole copy of the pixels; very large images try only two.
         if (zeroed.data.size() <= kMaxBytesForFillVariants)
             for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
                 if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
-        indexed = zeroed;
+        indexed = std::move(zeroed);
     } else {
         if (plain.colour_type != ColourType::Palette) add(plain);
-        indexed = plain;
+        indexed = std::move(plain);
     }
     if (indexed->colour_type != ColourType::Palette)
         indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
@@ -152,15 +159,19 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
                 add(reduced ? std::move(*reduced) : *indexed);
             }
         } else {
-            add(*indexed);
+            add(std::move(*indexed));
         }
     }
+    // From here on only the source's header, palette and chunks are read; its pixels, and
+    // the working copy the candidates came from, go before the trials need room.
+    indexed.reset();
+    source.data = {};
 
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
     auto winner = evaluate_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
-                                  options.deflate_level, options.skip_repeated_trials);
+                                  options.deflate_level, options.skip_repeated_trials, options.trial_memory);
     if (!winner) return std::unexpected(winner.error());
 
     PngImage& chosen = candidates[trials[winner->trial].candidate];

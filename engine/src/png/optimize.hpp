@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "png/evaluate.hpp"
 #include "png/filters.hpp"
 
 namespace engine::png {
@@ -24,6 +25,7 @@ struct OptimizeOptions {
     int evaluation_level = 7;         ///< libdeflate level of the ranking pass
     bool force = false;               ///< return the result even when it is not smaller
     bool skip_repeated_trials = true; ///< skip trials that repeat another's bytes (same output)
+    std::size_t trial_memory = kTrialMemory;  ///< buffers of the trials at work at once (same output)
 };
 
 /// The option set of PNG output: the optimiser's defaults with alpha optimisation on.

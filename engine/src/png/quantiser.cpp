@@ -141,7 +141,7 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
         for (std::size_t i = 0; i < pixels; i += stride) {
             const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
             if (!have_last || colour != last_colour) {
-                last_index = nearest(colour);
+                last_index = nearest(colour, last_index);
                 last_colour = colour;
                 have_last = true;
             }
@@ -198,47 +198,85 @@ void NeuQuant::build_map() {
     for (std::size_t n = 0; n < m_network.size(); ++n)
         for (int c = 0; c < 4; ++c)
             m_map[n][c] = static_cast<std::uint8_t>(std::clamp(std::lround(m_network[n][c]), 0L, 255L));
-    m_by_green.resize(m_map.size());
-    std::iota(m_by_green.begin(), m_by_green.end(), std::uint8_t{0});
-    std::stable_sort(m_by_green.begin(), m_by_green.end(),
-                     [&](std::uint8_t a, std::uint8_t b) { return m_map[a][1] < m_map[b][1]; });
+    m_search = ColourSearch(m_map);
+}
+
+ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.end()) {
+    // The axis along which the entries spread most, measured as the variance the bound
+    // sees (axis variance over its weight): the wider the spread, the sooner a walk stops.
+    constexpr int kWeights[3] = {1, 3, 4};
+    double best_spread = -1;
+    int best_axis = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        m_axis = axis;
+        double sum = 0, squares = 0;
+        for (const Rgba& e : m_map) {
+            const double k = key(e);
+            sum += k;
+            squares += k * k;
+        }
+        const double n = std::max<double>(1, static_cast<double>(m_map.size()));
+        const double spread = (squares / n - (sum / n) * (sum / n)) / kWeights[axis];
+        if (spread > best_spread) {
+            best_spread = spread;
+            best_axis = axis;
+        }
+    }
+    m_axis = best_axis;
+    m_weight = kWeights[best_axis];
+
+    std::vector<std::uint8_t> order(m_map.size());
+    std::iota(order.begin(), order.end(), std::uint8_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint8_t a, std::uint8_t b) { return key(m_map[a]) < key(m_map[b]); });
+    for (std::uint8_t i : order) {
+        m_keys.push_back(key(m_map[i]));
+        m_sorted.push_back(m_map[i]);
+        m_indices.push_back(i);
+    }
+    const int top = m_axis == 0 ? 255 : m_axis == 1 ? 765 : 1020;
+    m_start.resize(static_cast<std::size_t>(top) + 2);
     std::size_t pos = 0;
-    for (unsigned g = 0; g <= 256; ++g) {
-        while (pos < m_by_green.size() && m_map[m_by_green[pos]][1] < g) ++pos;
-        m_green_start[g] = static_cast<std::uint16_t>(pos);
+    for (int k = 0; k <= top + 1; ++k) {
+        while (pos < m_keys.size() && m_keys[pos] < k) ++pos;
+        m_start[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(pos);
     }
 }
 
-std::uint8_t NeuQuant::nearest(const Rgba& colour) const {
-    auto distance = [&](std::uint8_t index) {
-        const Rgba& e = m_map[index];
+std::uint8_t ColourSearch::nearest(const Rgba& colour, std::uint8_t hint) const {
+    const std::size_t size = m_sorted.size();
+    if (size == 0) return 0;
+    auto distance = [&](const Rgba& e) {
         int d = 0;
         for (int c = 0; c < 4; ++c) d += (int(e[c]) - int(colour[c])) * (int(e[c]) - int(colour[c]));
         return d;
     };
-    int best = std::numeric_limits<int>::max();
-    std::uint8_t best_index = 0;
-    auto consider = [&](std::uint8_t index) {
-        const int d = distance(index);
+    if (hint >= m_map.size()) hint = 0;
+    // Starting from the hint's distance only tightens the bound sooner: every entry at
+    // that distance or closer is still visited, so ties still go to the lower index.
+    int best = distance(m_map[hint]);
+    std::uint8_t best_index = hint;
+    auto consider = [&](std::size_t pos) {
+        const int d = distance(m_sorted[pos]);
+        const std::uint8_t index = m_indices[pos];
         if (d < best || (d == best && index < best_index)) {
             best = d;
             best_index = index;
         }
     };
-    // Walk outwards from the query's green; stop each way once green alone is too far.
-    const std::size_t size = m_by_green.size();
-    std::size_t up = m_green_start[colour[1]];
+    const int query = key(colour);
+    std::size_t up = m_start[static_cast<std::size_t>(query)];
     std::size_t down = up;
     while (up < size || down > 0) {
         if (up < size) {
-            const int dg = int(m_map[m_by_green[up]][1]) - int(colour[1]);
-            if (dg * dg > best) up = size;
-            else consider(m_by_green[up++]);
+            const int dk = m_keys[up] - query;
+            if (dk * dk > m_weight * best) up = size;
+            else consider(up++);
         }
         if (down > 0) {
-            const int dg = int(colour[1]) - int(m_map[m_by_green[down - 1]][1]);
-            if (dg * dg > best) down = 0;
-            else consider(m_by_green[--down]);
+            const int dk = query - m_keys[down - 1];
+            if (dk * dk > m_weight * best) down = 0;
+            else consider(--down);
         }
     }
     return best_index;

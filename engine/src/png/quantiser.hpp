@@ -9,6 +9,34 @@
 
 namespace engine::png {
 
+/// Exact nearest-colour search over a colour map of up to 256 entries: the entry of least
+/// squared distance over RGBA, ties going to the lower index. Entries are sorted along one
+/// axis (green, R+G+B or R+G+B+A, whichever spreads this map the most); since an axis's
+/// difference squared, divided by its weight, never exceeds the full distance, the walk
+/// outwards from the query stops each way once the axis alone is too far.
+class ColourSearch {
+public:
+    ColourSearch() = default;
+    explicit ColourSearch(std::span<const Rgba> map);
+
+    /// hint: an entry likely to be near (the previous pixel's, say); it only sets where
+    /// the search's bound starts, never the answer.
+    std::uint8_t nearest(const Rgba& colour, std::uint8_t hint = 0) const;
+
+private:
+    int key(const Rgba& colour) const {
+        return m_axis == 0 ? colour[1] : colour[0] + colour[1] + colour[2] + (m_axis == 2 ? colour[3] : 0);
+    }
+
+    std::vector<Rgba> m_map;
+    int m_axis = 0;    ///< 0 green, 1 R+G+B, 2 R+G+B+A
+    int m_weight = 1;  ///< axis difference² ≤ weight × distance: 1, 3, 4
+    std::vector<int> m_keys;              ///< axis value of each sorted entry, ascending
+    std::vector<Rgba> m_sorted;           ///< the entries in axis order (ties by index)
+    std::vector<std::uint8_t> m_indices;  ///< map index of each sorted entry
+    std::vector<std::uint16_t> m_start;   ///< first sorted position with key ≥ k, k = 0..max+1
+};
+
 /// NeuQuant colour quantisation (Dekker's self-organising network) over RGBA: a ring of
 /// neurons learns from a sample of the pixels, chosen by a prime step, with a learning
 /// rate and neighbourhood that shrink as it goes and a frequency bias that keeps every
@@ -24,7 +52,7 @@ public:
 
     /// Index of the colour map entry nearest to the colour (squared distance over RGBA;
     /// ties go to the lower index).
-    std::uint8_t nearest(const Rgba& colour) const;
+    std::uint8_t nearest(const Rgba& colour, std::uint8_t hint = 0) const { return m_search.nearest(colour, hint); }
 
 private:
     void learn(std::span<const std::uint8_t> rgba, int sampling_factor);
@@ -33,8 +61,7 @@ private:
 
     std::vector<std::array<double, 4>> m_network;
     std::vector<Rgba> m_map;
-    std::vector<std::uint8_t> m_by_green;     ///< map indices sorted by green, then index
-    std::array<std::uint16_t, 257> m_green_start{};  ///< first position in m_by_green with green >= g
+    ColourSearch m_search;
 };
 
 }  // namespace engine::png

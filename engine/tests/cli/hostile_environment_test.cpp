@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <future>
 #include <ostream>
 #include <set>
@@ -150,6 +151,37 @@ TEST_P(ThreadShortage, RunEndsWithItsReportOnFewerWorkers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ThreadShortage, testing::Values(0, 1, 2));
+
+// PNG output spreads one file's trials over the pool and holds large ones back: the files
+// and the report must not depend on how many workers there are (one, when no thread may
+// be started, or one per processor).
+TEST(Workers, PngOutputsAndReportAreTheSameOnOneOrMany) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    write_file(dir / "in" / "rgba.png", png_bytes(gradient(120, 90, PixelLayout::Rgba8)));
+    write_file(dir / "in" / "grey.png", png_bytes(gradient(200, 64, PixelLayout::Grey8)));
+    write_file(dir / "in" / "rgb16.png", png_bytes(gradient(64, 64, PixelLayout::Rgb16)));
+    write_file(dir / "in" / "flat.png", png_bytes(solid(90, 70, PixelLayout::Rgb8, {40, 200, 90, 255})));
+    std::optional<nlohmann::json> first_report;
+    std::optional<fs::path> first_out;
+    for (const char* limit : {"0", "-1"}) {
+        const fs::path out = dir / (std::string("out") + limit);
+        const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", out, "-f", "png", "-p", "max"},
+                                         preloaded(THREAD_SHIM, std::string("ENGINE_THREAD_LIMIT=") + limit));
+        ASSERT_EQ(run.status, 0) << limit << ": " << run.err;
+        const nlohmann::json report = run.report();
+        ASSERT_EQ(report["success"], 4) << limit << ": " << run.err;
+        if (!first_report) {
+            first_report = report;
+            first_out = out;
+            continue;
+        }
+        EXPECT_EQ(report, *first_report);
+        ASSERT_EQ(files_below(out), files_below(*first_out));
+        for (const std::string& name : files_below(out))
+            EXPECT_EQ(read_file(out / name), read_file(*first_out / name)) << name;
+    }
+}
 
 struct ClosedCase {
     const char* name;

@@ -127,8 +127,9 @@ TEST(CompressPng, SameBytesEveryTimeAndWhateverTheThreads) {
     EXPECT_EQ(outputs[0], outputs[2]);
 }
 
-// Running the candidates side by side and skipping repeated trials must not change a
-// byte: the output is the same on one thread and on eight, with the skipped work done.
+// Running the candidates side by side, skipping repeated trials and holding back trials to
+// save memory must not change a byte: the output is the same on one thread and on eight,
+// with the skipped work done and with trials run two at a time.
 TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
     const DecodedImage images[] = {
         engine::test::gradient(70, 50, PixelLayout::Rgba8),
@@ -146,12 +147,17 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
             for (std::size_t threads : {1, 8}) {
                 tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
                 for (bool skip : {false, true}) {
-                    OptimizeOptions options = optimize_options();
-                    options.skip_repeated_trials = skip;
-                    auto output = compress_png(image, preset, options);
-                    ASSERT_TRUE(output) << output.error().message;
-                    if (!reference) reference = *output;
-                    EXPECT_EQ(*output, *reference) << threads << " threads, skip " << skip;
+                    // A trial memory of one byte runs two trials at a time, as a huge image would.
+                    for (std::size_t memory : {std::size_t{1}, optimize_options().trial_memory}) {
+                        OptimizeOptions options = optimize_options();
+                        options.skip_repeated_trials = skip;
+                        options.trial_memory = memory;
+                        auto output = compress_png(image, preset, options);
+                        ASSERT_TRUE(output) << output.error().message;
+                        if (!reference) reference = *output;
+                        EXPECT_EQ(*output, *reference)
+                            << threads << " threads, skip " << skip << ", trial memory " << memory;
+                    }
                 }
             }
             EXPECT_EQ(*compress_png(image, preset), *reference);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "png/dither.hpp"
 #include "png/quantiser.hpp"
@@ -101,6 +102,84 @@ TEST(Quantise, NearestColourSearchFindsTheTrueNearest) {
         ASSERT_EQ(dist(map[quantiser.nearest(q)]), best) << "query " << i;
     }
 }
+
+struct SearchCase {
+    const char* name;
+    std::function<Rgba(std::uint32_t)> entry;  // entry i of the map
+    std::size_t size;
+};
+
+class ColourSearchExact : public ::testing::TestWithParam<SearchCase> {};
+
+// Whatever axis the map is sorted on and whatever entry the hint names, the answer is the
+// brute-force one: least distance, and the lowest index among equals (maps with repeated
+// entries, and queries equally far from several, make many ties).
+TEST_P(ColourSearchExact, MatchesBruteForceWithTiesToTheLowerIndex) {
+    const SearchCase& c = GetParam();
+    std::vector<Rgba> map;
+    for (std::uint32_t i = 0; i < c.size; ++i) map.push_back(c.entry(i));
+    const ColourSearch search(map);
+    std::uint32_t state = 99;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int i = 0; i < 20000; ++i) {
+        Rgba q;
+        if (i % 4 == 0) {
+            q = map[next() % map.size()];  // an entry itself, or one step off it
+            q[next() % 4] = static_cast<std::uint8_t>(q[0] + (i % 8 ? 1 : 0));
+        } else {
+            const std::uint32_t r = next();
+            q = {static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                 static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(i % 3 ? 255 : r)};
+        }
+        int best = std::numeric_limits<int>::max();
+        std::size_t expected = 0;
+        for (std::size_t e = 0; e < map.size(); ++e) {
+            int d = 0;
+            for (int ch = 0; ch < 4; ++ch) d += (map[e][ch] - q[ch]) * (map[e][ch] - q[ch]);
+            if (d < best) {
+                best = d;
+                expected = e;
+            }
+        }
+        const auto hint = static_cast<std::uint8_t>(next() % 256);
+        ASSERT_EQ(search.nearest(q, hint), expected) << "query " << i << " hint " << int(hint);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, ColourSearchExact,
+    ::testing::Values(
+        SearchCase{"grey_ramp_in_pairs",
+                   [](std::uint32_t i) {
+                       const auto v = static_cast<std::uint8_t>(i / 2 * 2);
+                       return Rgba{v, v, v, 255};
+                   },
+                   256},
+        SearchCase{"one_colour_repeated", [](std::uint32_t) { return Rgba{90, 140, 30, 200}; }, 256},
+        SearchCase{"scattered",
+                   [](std::uint32_t i) {
+                       const std::uint32_t r = (i + 1) * 2654435761u;
+                       return Rgba{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                                   static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(i % 5 ? 255 : r)};
+                   },
+                   256},
+        SearchCase{"alpha_steps",
+                   [](std::uint32_t i) {
+                       return Rgba{static_cast<std::uint8_t>(i % 4 * 60), 100, 100, static_cast<std::uint8_t>(i)};
+                   },
+                   256},
+        SearchCase{"green_only",
+                   [](std::uint32_t i) {
+                       return Rgba{static_cast<std::uint8_t>(i % 2 * 255), static_cast<std::uint8_t>(i),
+                                   static_cast<std::uint8_t>(255 - i % 2 * 255), 255};
+                   },
+                   256},
+        SearchCase{"three_entries",
+                   [](std::uint32_t i) {
+                       return Rgba{static_cast<std::uint8_t>(i * 100), 0, 0, 255};
+                   },
+                   3}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Two colours fill nearly all of the image and 254 rare colours the rest, each on six
 // pixels: training leaves most neurons to the two big colours, so refinement hands dozens
