@@ -296,6 +296,8 @@ private slots:
         QCOMPARE(resets.count(), 0);
         // A removed entry is one removed row, so the view keeps its place; the right rows
         // after it, also when a row beside it changed in the same step.
+        // The rows a decoded preview repaints follow the removals.
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/44.png")), QList<int>{44});
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
         queue.removeAt(0);
         model.setQueue(queue);
@@ -311,6 +313,8 @@ private slots:
         QCOMPARE(model.itemAt(0).name(), QStringLiteral("1.png"));
         QCOMPARE(model.itemAt(40).name(), QStringLiteral("44.png"));
         QCOMPARE(model.itemAt(40).status(), Status::failed);
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/44.png")), QList<int>{40});
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/41.png")), QList<int>{});
         // Entries in another order are no removal: a reset.
         std::swap(queue[0], queue[1]);
         queue.removeLast();

@@ -56,6 +56,7 @@ void QueueListModel::apply() {
         const qsizetype end = std::min(queue.size(), shared + kAppendBatch);
         beginInsertRows({}, static_cast<int>(shared), static_cast<int>(end - 1));
         m_queue.append(queue.mid(shared, end - shared));
+        m_rowsByPath.clear();
         endInsertRows();
         if (end < queue.size() && !m_appendQueued) {
             m_appendQueued = true;
@@ -80,6 +81,7 @@ bool QueueListModel::removeSpan(const QList<ImageItem>& queue) {
     }
     beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first + removed - 1));
     m_queue.remove(first, removed);
+    m_rowsByPath.clear();
     endRemoveRows();
     return true;
 }
@@ -87,6 +89,7 @@ bool QueueListModel::removeSpan(const QList<ImageItem>& queue) {
 void QueueListModel::reset(const QList<ImageItem>& queue) {
     beginResetModel();
     m_queue = queue;
+    m_rowsByPath.clear();
     endResetModel();
 }
 
@@ -101,13 +104,14 @@ void QueueListModel::setCompressing(bool compressing) {
 }
 
 QList<int> QueueListModel::rowsShowing(const QString& path) const {
-    QList<int> rows;
-    for (qsizetype i = 0; i < m_queue.size(); ++i) {
-        if (m_queue[i].path() == path) {
-            rows.append(static_cast<int>(i));
+    // Asked once per decoded preview, so a long list must not be walked each time; the
+    // index follows the rows (changes in place keep every path where it was).
+    if (m_rowsByPath.isEmpty() && !m_queue.isEmpty()) {
+        for (qsizetype i = 0; i < m_queue.size(); ++i) {
+            m_rowsByPath[m_queue[i].path()].append(static_cast<int>(i));
         }
     }
-    return rows;
+    return m_rowsByPath.value(path);
 }
 
 int QueueListModel::rowCount(const QModelIndex& parent) const {

@@ -3,6 +3,7 @@
 #include "features/compression/models/ImageItem.hpp"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 
 namespace app {
@@ -44,6 +45,8 @@ private:
     // What the rows show, and the queue they are on the way to.
     QList<ImageItem> m_queue;
     QList<ImageItem> m_latest;
+    // The rows of each path, made when first asked after the rows changed.
+    mutable QHash<QString, QList<int>> m_rowsByPath;
     bool m_appendQueued = false;
     bool m_compressing = false;
 };
