@@ -31,6 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace app;
@@ -39,6 +40,13 @@ namespace {
 
 double ms(qint64 ns) {
     return static_cast<double>(ns) / 1e6;
+}
+
+// Processor time of the calling thread.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
@@ -116,15 +124,22 @@ int main(int argc, char** argv) {
     // A 1 ms timer: the longest gap between its ticks is the longest time the loop was
     // kept from its work.
     QElapsedTimer tick;
+    // On a loaded machine most of a long gap can be time the thread waited for a core; the
+    // thread's own processor time between two ticks is the work that kept the loop.
     qint64 longestGapNs = 0;
+    qint64 longestBusyNs = 0;
+    qint64 tickCpuNs = threadCpuNs();
     bool measuring = false;
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 cpuNs = threadCpuNs();
         if (measuring) {
             longestGapNs = std::max(longestGapNs, tick.nsecsElapsed());
+            longestBusyNs = std::max(longestBusyNs, cpuNs - tickCpuNs);
         }
         tick.restart();
+        tickCpuNs = cpuNs;
     });
 
     // Time until the first frame that shows the rows.
@@ -160,6 +175,7 @@ int main(int argc, char** argv) {
     }
     const qint64 folderShownNs = shownNs;
     const qint64 addGapNs = longestGapNs;
+    const qint64 addBusyNs = longestBusyNs;
     const auto queue = container.read(imageListProvider);
     const int files = queue.isEmpty() ? 0 : static_cast<int>(queue.first().children().size());
 
@@ -172,6 +188,7 @@ int main(int argc, char** argv) {
     container.get(imageListProvider).clearAll();
     application.processEvents();
     longestGapNs = 0;
+    longestBusyNs = 0;
     clock.restart();
     shownNs = -1;
     added = false;
@@ -185,10 +202,12 @@ int main(int argc, char** argv) {
     }
     const qint64 rowsShownNs = shownNs;
     const qint64 rowsGapNs = longestGapNs;
+    const qint64 rowsBusyNs = longestBusyNs;
 
     // Scroll through the whole list a page every 16 ms while the previews come in.
     ThumbnailCache& cache = container.get(thumbnailCacheProvider);
     longestGapNs = 0;
+    longestBusyNs = 0;
     clock.restart();
     QScrollBar* bar = list->verticalScrollBar();
     QTimer scroller;
@@ -205,14 +224,15 @@ int main(int argc, char** argv) {
     scroller.stop();
     const qint64 scrollNs = clock.nsecsElapsed();
     const qint64 scrollGapNs = longestGapNs;
+    const qint64 scrollBusyNs = longestBusyNs;
     measuring = false;
 
-    std::printf("folder entry: %d files, shown after %.1f ms (longest event-loop gap %.1f ms)\n", files,
-                ms(folderShownNs), ms(addGapNs));
-    std::printf("%lld file rows: shown after %.1f ms (longest event-loop gap while adding %.1f ms)\n",
-                static_cast<long long>(model.rowCount()), ms(rowsShownNs), ms(rowsGapNs));
-    std::printf("scrolled through with previews loading: %.1f ms, longest event-loop gap %.1f ms\n", ms(scrollNs),
-                ms(scrollGapNs));
+    std::printf("folder entry: %d files, shown after %.1f ms (longest event-loop gap %.1f ms, busy %.1f ms)\n", files,
+                ms(folderShownNs), ms(addGapNs), ms(addBusyNs));
+    std::printf("%lld file rows: shown after %.1f ms (longest event-loop gap while adding %.1f ms, busy %.1f ms)\n",
+                static_cast<long long>(model.rowCount()), ms(rowsShownNs), ms(rowsGapNs), ms(rowsBusyNs));
+    std::printf("scrolled through with previews loading: %.1f ms, longest event-loop gap %.1f ms, busy %.1f ms\n",
+                ms(scrollNs), ms(scrollGapNs), ms(scrollBusyNs));
     std::printf("resident memory: %.1f MB before, %.1f MB now, %.1f MB peak\n", rssBeforeKb / 1024.0,
                 statusKb("VmRSS:") / 1024.0, statusKb("VmHWM:") / 1024.0);
     return 0;

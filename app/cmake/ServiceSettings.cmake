@@ -1,5 +1,7 @@
 # Addresses and keys of the outside services. All empty by default: an empty value turns
 # its service off, and then no request leaves the machine.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.cmake)
+
 set(SABLEFIN_ANALYTICS_COLLECT_URL "" CACHE STRING "Analytics collection endpoint (HTTP collection interface)")
 set(SABLEFIN_ANALYTICS_MEASUREMENT_ID "" CACHE STRING "Analytics measurement id")
 set(SABLEFIN_ANALYTICS_API_SECRET "" CACHE STRING "Analytics API secret")
@@ -11,9 +13,7 @@ set(SABLEFIN_SUPABASE_URL "" CACHE STRING "Address of the feedback backend proje
 set(SABLEFIN_SUPABASE_ANON_KEY "" CACHE STRING "Public anonymous key of the feedback backend")
 set(SABLEFIN_SERVICE_TIMEOUT_MS "20000" CACHE STRING "Longest silence of a service transfer before it is abandoned, in ms")
 
-if(NOT SABLEFIN_SERVICE_TIMEOUT_MS MATCHES "^[1-9][0-9]*$")
-  message(FATAL_ERROR "SABLEFIN_SERVICE_TIMEOUT_MS must be a positive number of milliseconds")
-endif()
+sablefin_check_setting(SABLEFIN_SERVICE_TIMEOUT_MS "^[1-9][0-9]*$" "a positive number of milliseconds")
 
 if(SABLEFIN_CRASH_REPORT_SEND_PII)
   set(SABLEFIN_CRASH_REPORT_SEND_PII_VALUE true)
@@ -21,10 +21,8 @@ else()
   set(SABLEFIN_CRASH_REPORT_SEND_PII_VALUE false)
 endif()
 
-set(_generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/ServiceBuildSettings.hpp.in
-  ${_generated}/core/services/ServiceBuildSettings.hpp @ONLY)
-target_include_directories(AppLogic PUBLIC ${_generated})
+sablefin_settings_header(AppLogic ${CMAKE_CURRENT_LIST_DIR}/ServiceBuildSettings.hpp.in
+  core/services/ServiceBuildSettings.hpp)
 
 find_package(Qt6 REQUIRED COMPONENTS Network)
 find_package(QCoro6 REQUIRED COMPONENTS Network)

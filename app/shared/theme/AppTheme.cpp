@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QStyle>
 #include <QWidget>
 
@@ -301,6 +302,15 @@ void AppTheme::setTextStyle(QWidget* widget, TextStyle style) {
     widget->setFont(font(style));
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+}
+
+QLabel* AppTheme::styledLabel(const QString& text, TextStyle style, QWidget* parent, const char* name) {
+    auto* label = new QLabel(text, parent);
+    if (name) {
+        label->setObjectName(QString::fromLatin1(name));
+    }
+    setTextStyle(label, style);
+    return label;
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 class QWidget;
 
 namespace app {
@@ -64,6 +65,8 @@ public:
     static const char* variantName(TextStyle style);
     /// Gives `widget` the style's font and variant.
     static void setTextStyle(QWidget* widget, TextStyle style);
+    /// A label with `text` in the style; `name` becomes its object name when given.
+    static QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent, const char* name = nullptr);
 
     /// Whether the icon fonts were found in the resources.
     static bool iconFontsLoaded();

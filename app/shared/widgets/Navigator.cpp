@@ -46,17 +46,14 @@ void Navigator::setHome(QWidget* page) {
 }
 
 void Navigator::replaceWithFade(QWidget* page) {
-    finishRunning();
-    QPointer<QWidget> left = current();
-    if (!m_pages.empty()) {
-        m_pages.pop_back();
-    }
-    addOnTop(page);
-    emit currentChanged(page);
-    fade(page, 0.0, 1.0, UiTiming::ms(UiTiming::kFadeIn), [left] { delete left.data(); });
+    replaceTop(page, UiTiming::ms(UiTiming::kFadeIn));
 }
 
 void Navigator::replace(QWidget* page) {
+    replaceTop(page, UiTiming::ms(UiTiming::kPageTransition));
+}
+
+void Navigator::replaceTop(QWidget* page, int fadeMs) {
     finishRunning();
     QPointer<QWidget> left = current();
     if (!m_pages.empty()) {
@@ -64,7 +61,7 @@ void Navigator::replace(QWidget* page) {
     }
     addOnTop(page);
     emit currentChanged(page);
-    fade(page, 0.0, 1.0, UiTiming::ms(UiTiming::kPageTransition), [left] { delete left.data(); });
+    fade(page, 0.0, 1.0, fadeMs, [left] { delete left.data(); });
 }
 
 void Navigator::push(QWidget* page) {

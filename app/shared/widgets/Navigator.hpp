@@ -53,6 +53,8 @@ protected:
 
 private:
     void addOnTop(QWidget* page);
+    // The top page becomes `page`, fading in over `fadeMs`; the page it replaced goes at the end.
+    void replaceTop(QWidget* page, int fadeMs);
     // Fades `page` from `from` to `to` opacity, then runs `done`.
     void fade(QWidget* page, double from, double to, int durationMs, std::function<void()> done);
     void finishRunning();

@@ -236,8 +236,9 @@ private slots:
         FileTree chosen;
         Fixture fixture(Json{{"outputFolder", chosen.root().toStdString()}, {"quality", 40}}, Fixture::Start::fresh);
         const QString file = jpeg(fixture.tree, "a.jpg");
-        // A file (not a folder) is queued within the call, with no turn of the event loop.
-        launch(fixture.container->get(imageListProvider).addImages({file}));
+        // Queued before the settings holder exists: it starts its read only when the run
+        // asks for it.
+        fixture.add({file});
         QCOMPARE(fixture.queue().size(), 1);
         QVERIFY(!fixture.container->get(settingsProvider).isLoaded());
 

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <sys/stat.h>
@@ -26,6 +27,37 @@ QStringList sortedPaths(const QList<ImageItem>& items) {
     paths.sort();
     return paths;
 }
+
+// Keeps every worker of the global pool waiting until released (at the latest when it
+// goes, which waits until each has let go), so that nothing given to the pool can run
+// meanwhile.
+class BusyPool {
+public:
+    BusyPool() : m_workers(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < m_workers; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_release.acquire();
+                m_done.release();
+            });
+        }
+    }
+    ~BusyPool() {
+        release();
+        m_done.acquire(m_workers);
+    }
+    void release() {
+        if (!m_released) {
+            m_release.release(m_workers);
+            m_released = true;
+        }
+    }
+
+private:
+    QSemaphore m_release;
+    QSemaphore m_done;
+    int m_workers;
+    bool m_released = false;
+};
 
 }  // namespace
 
@@ -101,6 +133,31 @@ private slots:
             QCOMPARE(items().first().sizeInBytes(), 64);
             QVERIFY(!items().first().isFolder());
         }
+    }
+
+    // Even files given directly are looked at on a worker: 5,000 of them kept the event
+    // loop for most of 100 ms. The entries keep the order of the paths.
+    void filesAreExaminedOffTheEventLoopInTheOrderGiven() {
+        FileTree tree;
+        const QString b = tree.file("b.png", 20);
+        const QString a = tree.file("a.JPG", 10);
+        const QString d = tree.file("d.avif", 30);
+        const QString notes = tree.file("c.txt");
+        tree.file("f/x.webp", 5);
+        BusyPool pool;
+        auto adding = queue().addImages({b, a, tree.path("missing.png"), notes, d});
+        QCoreApplication::processEvents();
+        QVERIFY(items().isEmpty());
+        pool.release();
+        await(std::move(adding));
+        add({tree.path("f"), a, tree.path("f"), b});
+        QStringList paths;
+        for (const ImageItem& item : items()) {
+            paths << item.path();
+        }
+        QCOMPARE(paths, (QStringList{b, a, d, tree.path("f"), tree.path("f")}));
+        QCOMPARE(items()[1].sizeInBytes(), 10);
+        QCOMPARE(items()[3].sizeInBytes(), 5);
     }
 
     void linkedFolderIsScannedButLinksInsideItAreSkipped() {

@@ -14,6 +14,7 @@
 #include "features/compression/providers/CompressionProviders.hpp"
 #include "features/compression/screens/EmptyState.hpp"
 #include "features/compression/screens/MainScreen.hpp"
+#include "features/compression/screens/QueueListModel.hpp"
 #include "features/compression/screens/QueueListView.hpp"
 #include "features/navigation/screens/MainAppLayout.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
@@ -201,6 +202,17 @@ private slots:
         app.shootWithDialog(QStringLiteral("compress-failed-dialog"));
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, Qt::NoModifier, list->alphaWarningRect(1).center());
         app.shootWithDialog(QStringLiteral("compress-transparency-dialog"));
+
+        // The failed row reached with the keyboard carries the focus ring.
+        QListView* rows = list->list();
+        app.fixture.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app.fixture.window));
+        rows->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(rows->hasFocus());
+        rows->setCurrentIndex(list->model().index(2));
+        QTest::keyClick(rows, Qt::Key_Down);
+        QCOMPARE(rows->currentIndex().row(), 3);
+        app.shoot(QStringLiteral("compress-done-keyboard"));
     }
 
     void tutorialMarks() {

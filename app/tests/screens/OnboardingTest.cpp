@@ -6,6 +6,7 @@
 #include "features/onboarding/screens/PageIndicator.hpp"
 #include "features/onboarding/screens/PageView.hpp"
 #include "features/onboarding/screens/SplashScreen.hpp"
+#include "screens/support/ScreenContainer.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "screens/support/TestMain.hpp"
 #include "shared/theme/AppTheme.hpp"
@@ -58,12 +59,6 @@ struct Screen {
     QWidget root;
     Navigator* navigator = new Navigator(&root);
 };
-
-// A store whose file cannot be read: its path is a folder.
-std::unique_ptr<PreferenceStore> brokenStore(const QString& folder) {
-    QDir().mkpath(folder + QStringLiteral("/preferences.json"));
-    return std::make_unique<PreferenceStore>(folder + QStringLiteral("/preferences.json"));
-}
 
 }  // namespace
 
@@ -150,14 +145,11 @@ private slots:
     }
 
     void aFailingStoreAtTheSplashGoesToTheMainLayout() {
-        ScreenTestScope scope;
-        ProviderContainer container;
-        scope.install(container);
-        const QString folder = scope.home() + QStringLiteral("/broken");
-        container.overrideProvider(preferenceStoreProvider, [folder](ProviderContainer&) { return brokenStore(folder); });
+        ScreenContainer fixture;
+        fixture.breakStore();
         MessageLog log;
         Screen screen;
-        screen.navigator->setHome(new SplashScreen(container));
+        screen.navigator->setHome(new SplashScreen(fixture.container));
         QTRY_VERIFY(screen.current<MainAppLayout>() != nullptr);
         QCOMPARE(log.count(QStringLiteral("Error during initialization: ")), 1);
         QVERIFY(!screen.root.findChild<OnboardingScreen*>());
@@ -231,15 +223,12 @@ private slots:
 
     // A write that fails keeps the onboarding on screen; the error goes to the hook.
     void aFailedWriteKeepsTheOnboarding() {
-        ScreenTestScope scope;
-        ProviderContainer container;
-        scope.install(container);
-        const QString folder = scope.home() + QStringLiteral("/broken");
-        container.overrideProvider(preferenceStoreProvider, [folder](ProviderContainer&) { return brokenStore(folder); });
+        ScreenContainer fixture;
+        fixture.breakStore();
         std::exception_ptr caught;
         const auto previous = setUncaughtErrorHandler([&](std::exception_ptr error) { caught = error; });
         Screen screen;
-        auto* onboarding = new OnboardingScreen(container);
+        auto* onboarding = new OnboardingScreen(fixture.container);
         screen.navigator->setHome(onboarding);
         QTest::mouseClick(onboarding->findChild<QPushButton*>(QStringLiteral("skipButton")), Qt::LeftButton);
         QTRY_VERIFY(caught != nullptr);

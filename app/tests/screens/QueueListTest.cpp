@@ -15,6 +15,7 @@
 #include "screens/support/CompressFixture.hpp"
 #include "screens/support/TestMain.hpp"
 #include "shared/platform/PlatformProviders.hpp"
+#include "shared/theme/AppTheme.hpp"
 #include "shared/thumbnails/ThumbnailCache.hpp"
 #include "shared/thumbnails/ThumbnailDecoder.hpp"
 #include "support/Await.hpp"
@@ -54,6 +55,15 @@ struct Harness {
     ImageItem entry(int row) { return fixture.container->read(imageListProvider).at(row); }
     QDialog* dialog() { return fixture.window.findChild<QDialog*>("infoDialog"); }
     QString dialogText(const char* name) { return dialog()->findChild<QLabel*>(name)->text(); }
+    // Focus to the rows as Tab gives it; false when the window never got active.
+    bool tabIntoList() {
+        fixture.window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&fixture.window)) {
+            return false;
+        }
+        view->list()->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([this] { return view->list()->hasFocus(); });
+    }
     void clickIn(const QRect& rect) {
         QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     }
@@ -284,12 +294,183 @@ private slots:
         QCOMPARE(inserts.count(), 1);
         QCOMPARE(model.rowCount(), 101);
         QCOMPARE(resets.count(), 0);
-        // A removed entry shifts the rows: a reset, and the right rows after it.
+        // A removed entry is one removed row, so the view keeps its place; the right rows
+        // after it, also when a row beside it changed in the same step.
+        // The rows a decoded preview repaints follow the removals.
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/44.png")), QList<int>{44});
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
         queue.removeAt(0);
         model.setQueue(queue);
-        QCOMPARE(resets.count(), 1);
+        queue.remove(40, 3);
+        queue[40] = queue[40].copyWith({.status = Status::failed});
+        model.setQueue(queue);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removals.count(), 2);
+        QCOMPARE(removals[0].at(1).toInt(), 0);
+        QCOMPARE(removals[1].at(1).toInt(), 40);
+        QCOMPARE(removals[1].at(2).toInt(), 42);
+        QCOMPARE(model.rowCount(), 97);
         QCOMPARE(model.itemAt(0).name(), QStringLiteral("1.png"));
-        QCOMPARE(model.rowCount(), 100);
+        QCOMPARE(model.itemAt(40).name(), QStringLiteral("44.png"));
+        QCOMPARE(model.itemAt(40).status(), Status::failed);
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/44.png")), QList<int>{40});
+        QCOMPARE(model.rowsShowing(QStringLiteral("/q/41.png")), QList<int>{});
+        // Entries in another order are no removal: a reset.
+        std::swap(queue[0], queue[1]);
+        queue.removeLast();
+        model.setQueue(queue);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(model.itemAt(0).name(), QStringLiteral("2.png"));
+        QCOMPARE(model.rowCount(), 96);
+    }
+
+    // Thousands of new rows come a batch per event-loop turn, in queue order; a change
+    // meanwhile reaches the rows already there.
+    void manyNewRowsComeInBatches() {
+        QueueListModel model;
+        QList<ImageItem> queue;
+        for (int i = 0; i < 1200; ++i) {
+            queue.append(ImageItem(QStringLiteral("/q/%1.png").arg(i), QStringLiteral("%1.png").arg(i), 10));
+        }
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        model.setQueue(queue);
+        QCOMPARE(model.rowCount(), int(QueueListModel::kAppendBatch));
+        queue[3] = queue[3].copyWith({.status = Status::failed});
+        model.setQueue(queue);
+        QCOMPARE(model.itemAt(3).status(), Status::failed);
+        QTRY_COMPARE(model.rowCount(), 1200);
+        QCOMPARE(inserts.count(), 3);
+        QCOMPARE(model.queue(), queue);
+    }
+
+    // The keyboard reaches what the pointer does: Tab into the list, Up and Down between
+    // rows, Delete and Backspace remove the current one (the next one becomes current), and
+    // a run leaves the queue alone.
+    void keysMoveBetweenRowsAndRemoveThem() {
+        Harness h;
+        QStringList paths;
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+            paths << h.add(QString::fromLatin1(name));
+        }
+        h.render();
+        QListView* list = h.view->list();
+        QVERIFY(h.tabIntoList());
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        const auto queued = [&] {
+            QStringList left;
+            for (const ImageItem& item : h.fixture.container->read(imageListProvider)) {
+                left << item.path();
+            }
+            return left;
+        };
+        QTest::keyClick(list, Qt::Key_Delete);
+        h.render();
+        QCOMPARE(queued(), (QStringList{paths[0], paths[2], paths[3], paths[4]}));
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        h.render();
+        QCOMPARE(queued(), (QStringList{paths[0], paths[3], paths[4]}));
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Delete);
+        h.render();
+        QCOMPARE(queued(), (QStringList{paths[0], paths[3]}));
+        QCOMPARE(list->currentIndex().row(), 1);  // the new last row
+
+        h.render(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        h.render(true);
+        QCOMPARE(queued(), (QStringList{paths[0], paths[3]}));
+    }
+
+    // Enter or Space on a row opens what a click on its badge or warning would.
+    void enterOrSpaceOpensTheRowsDialog_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("failed, Return") << "failed" << int(Qt::Key_Return) << "Compression Failed";
+        QTest::newRow("failed, Space") << "failed" << int(Qt::Key_Space) << "Compression Failed";
+        QTest::newRow("dropped transparency, keypad Enter")
+            << "alpha" << int(Qt::Key_Enter) << "Transparency Dropped";
+        QTest::newRow("dropped transparency, Space") << "alpha" << int(Qt::Key_Space) << "Transparency Dropped";
+        QTest::newRow("completed, Return") << "completed" << int(Qt::Key_Return) << "";
+        QTest::newRow("pending, Space") << "pending" << int(Qt::Key_Space) << "";
+    }
+    void enterOrSpaceOpensTheRowsDialog() {
+        QFETCH(QString, row);
+        QFETCH(int, key);
+        QFETCH(QString, title);
+        Harness h;
+        h.add("first.png");
+        h.add("photo.png");
+        const ImageItem item = h.entry(1);
+        if (row == QLatin1String("failed")) {
+            h.set(item.copyWith({.status = Status::failed, .errorMessage = QStringLiteral("Engine exited with code 1")}));
+        } else if (row == QLatin1String("alpha")) {
+            h.set(item.copyWith({.status = Status::completed,
+                                 .compressedSizeInBytes = 900,
+                                 .formatResults = QList<FormatResult>{result("WEBP", 800, 2000),
+                                                                      result("JPG", 900, 2000, false, true)}}));
+        } else if (row == QLatin1String("completed")) {
+            h.set(item.copyWith({.status = Status::completed,
+                                 .compressedSizeInBytes = 800,
+                                 .formatResults = QList<FormatResult>{result("WEBP", 800, 2000)}}));
+        }
+        h.render();
+        QListView* list = h.view->list();
+        QVERIFY(h.tabIntoList());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key(key));
+        QApplication::processEvents();
+        if (title.isEmpty()) {
+            QVERIFY(!h.dialog());
+            QCOMPARE(h.fixture.container->read(imageListProvider).size(), 2);
+            return;
+        }
+        QTRY_VERIFY(h.dialog() && h.dialog()->isVisible());
+        QCOMPARE(h.dialogText("dialogTitle"), title);
+        if (row == QLatin1String("failed")) {
+            QCOMPARE(h.dialogText("dialogBoldLine"), QStringLiteral("photo.png"));
+            QCOMPARE(h.dialogText("dialogText"), QStringLiteral("Engine exited with code 1"));
+        }
+        testing::click(h.dialog()->findChild<QPushButton*>("dialogButton"));
+        QTRY_VERIFY(!h.dialog());
+    }
+
+    // The current row of a list reached by keyboard carries a ring in the accent colour; a
+    // click takes it away (the pointer shows where it is by itself).
+    void theFocusRingFollowsTheKeyboard() {
+        Harness h;
+        h.add("a.png");
+        h.add("b.png");
+        h.render();
+        QListView* list = h.view->list();
+        const auto ringAt = [&](int row) {
+            QApplication::processEvents();
+            const QRect frame = QueueRowLayout::compute(list->visualRect(h.view->model().index(row)), h.entry(row),
+                                                        false)
+                                    .frame;
+            const QImage shot = list->viewport()->grab().toImage();
+            const qreal ratio = shot.devicePixelRatio();
+            const QColor edge = shot.pixelColor(QPointF(frame.left() + 1, frame.center().y()).toPoint() * ratio);
+            return edge == QColor::fromRgba(AppTheme::kPrimary);
+        };
+        QVERIFY(!ringAt(0));
+        QVERIFY(h.tabIntoList());
+        QVERIFY(ringAt(0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(!ringAt(0));
+        QVERIFY(ringAt(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(h.view->model().index(0)).center());
+        QVERIFY(!ringAt(0) && !ringAt(1));
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(ringAt(1));
     }
 
     // Previews of every accepted kind, AVIF through libheif; a file that cannot be

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace app;
 using namespace app::testing;
@@ -100,6 +101,25 @@ struct RunningApp {
         return view->findChild<Screen*>();
     }
     std::unique_ptr<embedding::AppView> view;
+};
+
+// The application after its onboarding, started with the real services (no backend in
+// tests) and recording what they report.
+struct RecordedStart {
+    static StartUpServices withoutBackend() {
+        StartUpServices services = StartUpServices::real();
+        services.initializeBackend = [] { return failing("no backend in tests"); };
+        return services;
+    }
+    RecordedStart() {
+        scope.store.plant({{"hasSeenOnboarding", true}});
+        CrashlyticsService::resetForTesting(recording.crash);
+        app.emplace(scope);
+    }
+    ScreenTestScope scope;
+    RecordingServices recording;
+    StartUpServicesOverride override{withoutBackend()};
+    std::optional<RunningApp> app;
 };
 
 }  // namespace
@@ -258,14 +278,9 @@ private slots:
     // A slot that throws reaches the toolkit hook, a coroutine that throws the platform hook;
     // both are recorded as fatal and the application goes on.
     void errorsReachTheHooksAndTheAppGoesOn() {
-        ScreenTestScope scope;
-        scope.store.plant({{"hasSeenOnboarding", true}});
-        RecordingServices recording;
-        CrashlyticsService::resetForTesting(recording.crash);
-        StartUpServices services = StartUpServices::real();
-        services.initializeBackend = [] { return failing("no backend in tests"); };
-        StartUpServicesOverride override(services);
-        RunningApp app(scope);
+        RecordedStart start;
+        RecordingServices& recording = start.recording;
+        RunningApp& app = *start.app;
         QTRY_VERIFY(app.find<MainAppLayout>() != nullptr);
         QVERIFY(CrashlyticsService::isCollectionEnabled());
         const qsizetype before = recording.crash->reports.size();
@@ -290,14 +305,9 @@ private slots:
     }
 
     void onlyCriticalQtMessagesAreToolkitErrors() {
-        ScreenTestScope scope;
-        scope.store.plant({{"hasSeenOnboarding", true}});
-        RecordingServices recording;
-        CrashlyticsService::resetForTesting(recording.crash);
-        StartUpServices services = StartUpServices::real();
-        services.initializeBackend = [] { return failing("no backend in tests"); };
-        StartUpServicesOverride override(services);
-        RunningApp app(scope);
+        RecordedStart start;
+        RecordingServices& recording = start.recording;
+        RunningApp& app = *start.app;
         QTRY_VERIFY(app.runtime() && app.runtime()->isStarted());
         const qsizetype before = recording.crash->reports.size();
         qWarning("an ordinary warning");

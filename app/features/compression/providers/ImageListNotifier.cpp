@@ -1,44 +1,25 @@
 #include "features/compression/providers/ImageListNotifier.hpp"
 
 #include "core/async/Tasks.hpp"
-#include "core/util/FilePaths.hpp"
 #include "features/compression/providers/CompressionProviders.hpp"
 #include "features/compression/services/FolderScanner.hpp"
 
 #include <QPointer>
 #include <QSet>
 
-#include <filesystem>
-#include <system_error>
-
 namespace app {
-
-namespace fs = std::filesystem;
 
 ImageListNotifier::ImageListNotifier(ProviderContainer& container) : m_container(container) {}
 
 QCoro::Task<void> ImageListNotifier::addImages(QStringList paths) {
     const QPointer<ImageListNotifier> alive(this);
-    QList<ImageItem> newItems;
-    for (const QString& path : paths) {
-        std::error_code error;
-        const fs::file_status status = fs::status(toFsPath(path), error);  // follows links
-        if (error) {
-            continue;
-        }
-        if (fs::is_directory(status)) {
-            QList<ImageItem> found = co_await scanDirectory(path);
-            if (!alive) {
-                co_return;  // the container went away during the scan
-            }
-            if (!found.isEmpty()) {
-                newItems.append(ImageItem::fromFolder(path, std::move(found)));
-            }
-        } else if (fs::is_regular_file(status)) {
-            if (hasImageExtension(path)) {
-                newItems.append(ImageItem::fromFile(path));
-            }
-        }
+    // Every file-system question (kind, size, folder listing) is asked on a worker: with
+    // thousands of files given directly they would keep the event loop for tens of ms.
+    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
+    auto examine = [paths = std::move(paths)]() { return folderScanner::examine(paths); };
+    QList<ImageItem> newItems = co_await runInBackground(std::move(examine));
+    if (!alive) {
+        co_return;  // the container went away meanwhile
     }
 
     // From here to the replacement nothing suspends, so the test sees the list as it is
@@ -53,12 +34,6 @@ QCoro::Task<void> ImageListNotifier::addImages(QStringList paths) {
     }
     m_container.get(hasCompletedCompressionProvider).setState(false);
     setState(state() + newItems);
-}
-
-QCoro::Task<QList<ImageItem>> ImageListNotifier::scanDirectory(QString folder) {
-    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
-    auto scan = [folder]() { return folderScanner::scan(folder); };
-    co_return co_await runInBackground(std::move(scan));
 }
 
 namespace {

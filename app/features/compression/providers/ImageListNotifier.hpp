@@ -30,10 +30,6 @@ public:
     void clearAll();
 
 private:
-    // The image files below a folder, flat, in listing order; failures print a line and
-    // end the scan with what it found so far.
-    QCoro::Task<QList<ImageItem>> scanDirectory(QString folder);
-
     ProviderContainer& m_container;
 };
 

@@ -19,7 +19,6 @@
 #include "shared/widgets/SnackBar.hpp"
 #include "shared/widgets/TutorialKeys.hpp"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -47,14 +46,10 @@ QCoro::Task<void> compressImages(ProviderContainer& container) {
 QCoro::Task<void> pickAndAdd(ProviderContainer& container, QPointer<QWidget> parent) {
     auto picker = container.get(filePickerProvider).shared();
     const QStringList chosen = co_await picker->pickImages(parent.data());
-    QStringList present;
-    for (const QString& path : chosen) {
-        if (QFileInfo::exists(path)) {
-            present.append(path);
-        }
-    }
-    if (!present.isEmpty()) {
-        co_await container.get(imageListProvider).addImages(present);
+    // Paths that are gone meanwhile are skipped by the queue, which asks the file system
+    // off the UI thread.
+    if (!chosen.isEmpty()) {
+        co_await container.get(imageListProvider).addImages(chosen);
     }
 }
 

@@ -174,6 +174,11 @@ void QueueItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setBrush(kRowBackground);
     }
     painter->drawRoundedRect(QRectF(layout.frame).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (m_focusRingVisible && (option.state & QStyle::State_HasFocus)) {
+        painter->setPen(QPen(primary(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(layout.frame).adjusted(1, 1, -1, -1), 10, 10);
+    }
 
     drawPreview(painter, layout, item, m_thumbnails);
     drawBadge(painter, layout.badge, status, m_phase);

@@ -16,6 +16,9 @@ public:
 
     /// The running animations' phase, 0.0 to 1.0 (spinner and folder bars).
     void setPhase(double phase) { m_phase = phase; }
+    /// Whether the current row of a focused list gets a ring (keyboard use) or not (mouse).
+    void setFocusRingVisible(bool visible) { m_focusRingVisible = visible; }
+    bool focusRingVisible() const { return m_focusRingVisible; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -38,6 +41,7 @@ private:
     const QueueListModel& m_model;
     ThumbnailCache& m_thumbnails;
     double m_phase = 0.0;
+    bool m_focusRingVisible = false;
 };
 
 }  // namespace app

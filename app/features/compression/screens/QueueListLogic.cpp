@@ -88,6 +88,20 @@ PreviewKind previewKind(const ImageItem& item) {
     return item.isImage() ? PreviewKind::thumbnail : PreviewKind::placeholder;
 }
 
+RowDialog rowDialog(const ImageItem& item) {
+    if (item.computedStatus() == CompressionStatus::failed) {
+        return RowDialog::compressionError;
+    }
+    if (rowResults(item).kind == RowResults::Kind::formatChips) {
+        for (const FormatResult& result : item.formatResults()) {
+            if (result.alphaWarning) {
+                return RowDialog::alphaWarning;
+            }
+        }
+    }
+    return RowDialog::none;
+}
+
 bool showsFolderBar(const ImageItem& item) {
     return item.isFolder() && item.computedStatus() == CompressionStatus::compressing;
 }

@@ -48,4 +48,10 @@ PreviewKind previewKind(const ImageItem& item);
 /// A folder whose children are in work carries a small running bar.
 bool showsFolderBar(const ImageItem& item);
 
+/// The dialog that Enter or Space opens on a row, as a click on its badge would: a failed
+/// entry's error, else the note of a result chip that dropped transparency.
+enum class RowDialog { none, compressionError, alphaWarning };
+
+RowDialog rowDialog(const ImageItem& item);
+
 }  // namespace app::queueList

@@ -14,12 +14,16 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -90,7 +94,10 @@ QueueListView::QueueListView(ProviderContainer& container, ThumbnailCache& thumb
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; Up and Down move the current row, which carries the focus ring.
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
@@ -149,7 +156,96 @@ void QueueListView::render(const State& state) {
     m_clearAll->setEnabled(!state.isCompressing);
     m_model->setCompressing(state.isCompressing);
     m_model->setQueue(state.queue);
+    restoreCurrentRow();
     updateAnimation();
+}
+
+bool QueueListView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (watched == m_list) {
+            // A click shows where it landed by itself; the ring is for the keyboard.
+            setFocusRingVisible(static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_list->viewport()) {
+            setFocusRingVisible(false);
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == m_list) {
+            return handleKey(*static_cast<QKeyEvent*>(event));
+        }
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+bool QueueListView::handleKey(const QKeyEvent& key) {
+    const QModelIndex current = m_list->currentIndex();
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        setFocusRingVisible(true);
+        return false;  // the list moves the current row
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        setFocusRingVisible(true);
+        // Where "Remove" is shown: not during a run.
+        if (current.isValid() && !m_model->isCompressing()) {
+            m_rowAfterRemoval = current.row();
+            m_container.get(imageListProvider).removeImage(current.row());
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        setFocusRingVisible(true);
+        if (current.isValid()) {
+            switch (queueList::rowDialog(m_model->itemAt(current.row()))) {
+            case queueList::RowDialog::compressionError:
+                showErrorDetails(current.row());
+                break;
+            case queueList::RowDialog::alphaWarning:
+                showAlphaWarning();
+                break;
+            case queueList::RowDialog::none:
+                break;
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QueueListView::setFocusRingVisible(bool visible) {
+    if (m_delegate->focusRingVisible() != visible) {
+        m_delegate->setFocusRingVisible(visible);
+        m_list->viewport()->update();
+    }
+}
+
+void QueueListView::restoreCurrentRow() {
+    // After a removal by key the next entry (or the new last one) becomes current, so
+    // Delete can be pressed again.
+    if (!m_rowAfterRemoval) {
+        return;
+    }
+    const int count = m_model->rowCount();
+    if (count > 0) {
+        const QModelIndex next = m_model->index(std::min(*m_rowAfterRemoval, count - 1));
+        m_list->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        m_list->scrollTo(next);
+    }
+    m_rowAfterRemoval.reset();
 }
 
 void QueueListView::updateAnimation() {

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -47,7 +48,15 @@ public:
     /// The tooltip a pointer resting at `viewportPos` gets.
     QString toolTipAt(QPoint viewportPos) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Delete and Backspace remove the current row, Enter and Space open its dialog; true
+    // when the key was used here.
+    bool handleKey(const QKeyEvent& key);
+    void setFocusRingVisible(bool visible);
+    void restoreCurrentRow();
     void showErrorDetails(int row);
     void showAlphaWarning();
     void updateAnimation();
@@ -62,6 +71,8 @@ private:
     QueueItemDelegate* m_delegate = nullptr;
     QVariantAnimation* m_animation = nullptr;
     std::optional<QString> m_lastOutputPath;
+    // The row a key removed, until the list shows the queue without it.
+    std::optional<int> m_rowAfterRemoval;
 };
 
 }  // namespace app

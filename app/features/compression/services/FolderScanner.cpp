@@ -67,4 +67,24 @@ QList<ImageItem> scan(const QString& folder) {
     return makeItems(listFiles(folder));
 }
 
+QList<ImageItem> examine(const QStringList& paths) {
+    QList<ImageItem> items;
+    for (const QString& path : paths) {
+        std::error_code error;
+        const fs::file_status status = fs::status(toFsPath(path), error);  // follows links
+        if (error) {
+            continue;
+        }
+        if (fs::is_directory(status)) {
+            QList<ImageItem> found = scan(path);
+            if (!found.isEmpty()) {
+                items.append(ImageItem::fromFolder(path, std::move(found)));
+            }
+        } else if (fs::is_regular_file(status) && hasImageExtension(path)) {
+            items.append(ImageItem::fromFile(path));
+        }
+    }
+    return items;
+}
+
 }  // namespace app::folderScanner

@@ -4,13 +4,14 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <vector>
 
 namespace app {
 
-/// The blocking part of queueing a folder; safe to run on a worker thread.
+/// The blocking part of queueing paths; safe to run on a worker thread.
 namespace folderScanner {
 
 /// Every regular file below `folder`, in listing order, links not followed; the whole
@@ -25,6 +26,12 @@ QList<ImageItem> makeItems(const std::vector<std::filesystem::path>& files);
 
 /// listFiles, then makeItems.
 QList<ImageItem> scan(const QString& folder);
+
+/// The items that queueing `paths` would add before the duplicate test, in the order of
+/// `paths`: for a folder (links followed) one folder item when its scan finds images, for a
+/// file with an accepted extension one file item; anything else is skipped. Throws
+/// std::runtime_error when the size of a file given directly cannot be read.
+QList<ImageItem> examine(const QStringList& paths);
 
 }  // namespace folderScanner
 }  // namespace app

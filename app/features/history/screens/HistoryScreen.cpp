@@ -31,13 +31,6 @@ constexpr QRgb kBlue = 0xFF2196F3;
 constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kOrange = 0xFFFF9800;
 
-QLabel* styledLabel(const QString& text, TextStyle style, const char* name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    AppTheme::setTextStyle(label, style);
-    return label;
-}
-
 }  // namespace
 
 HistoryScreen::HistoryScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
@@ -48,10 +41,10 @@ HistoryScreen::HistoryScreen(ProviderContainer& container, QWidget* parent) : QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 28, 32, 28);
     column->setSpacing(0);
-    column->addWidget(styledLabel(QStringLiteral("Compression History"), TextStyle::displayLarge, "historyTitle", this));
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("Compression History"), TextStyle::displayLarge, this, "historyTitle"));
     column->addSpacing(4);
-    column->addWidget(styledLabel(QStringLiteral("View all your compressed images and stats"), TextStyle::bodyMedium,
-                                  "historySubtitle", this));
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("View all your compressed images and stats"),
+                                            TextStyle::bodyMedium, this, "historySubtitle"));
     column->addSpacing(24);
 
     m_stats = new QWidget(this);
@@ -86,12 +79,12 @@ HistoryScreen::HistoryScreen(ProviderContainer& container, QWidget* parent) : QW
     empty->addWidget(Icons::label(QStringLiteral("history"), IconStyle::outlined, 80, faded, m_emptyState), 0,
                      Qt::AlignHCenter);
     empty->addSpacing(16);
-    empty->addWidget(styledLabel(QStringLiteral("No compression history yet"), TextStyle::titleLarge, "emptyTitle",
-                                 m_emptyState),
+    empty->addWidget(AppTheme::styledLabel(QStringLiteral("No compression history yet"), TextStyle::titleLarge,
+                                           m_emptyState, "emptyTitle"),
                      0, Qt::AlignHCenter);
     empty->addSpacing(6);
-    empty->addWidget(styledLabel(QStringLiteral("Compress some images to see them here"), TextStyle::bodyMedium,
-                                 "emptySubtitle", m_emptyState),
+    empty->addWidget(AppTheme::styledLabel(QStringLiteral("Compress some images to see them here"),
+                                           TextStyle::bodyMedium, m_emptyState, "emptySubtitle"),
                      0, Qt::AlignHCenter);
     empty->addStretch(1);
     m_body->addWidget(m_emptyState);
@@ -104,7 +97,7 @@ HistoryScreen::HistoryScreen(ProviderContainer& container, QWidget* parent) : QW
     panelColumn->setContentsMargins(20, 12, 20, 12);
     panelColumn->setSpacing(0);
     auto* header = new QHBoxLayout;
-    m_count = styledLabel(QString(), TextStyle::titleMedium, "historyCount", panel);
+    m_count = AppTheme::styledLabel(QString(), TextStyle::titleMedium, panel, "historyCount");
     header->addWidget(m_count);
     header->addStretch(1);
     m_clear = new QPushButton(QStringLiteral("Clear History"), panel);

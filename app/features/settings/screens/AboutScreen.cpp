@@ -12,6 +12,7 @@
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
 #include "shared/widgets/Card.hpp"
+#include "shared/widgets/ScrollPage.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Logo.hpp"
 #include "shared/widgets/Navigator.hpp"
@@ -28,15 +29,6 @@ namespace {
 
 constexpr int kColumnWidth = 700;
 
-QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    if (name) {
-        label->setObjectName(name);
-    }
-    AppTheme::setTextStyle(label, style);
-    return label;
-}
-
 }  // namespace
 
 AboutScreen::AboutScreen(ProviderContainer& container, AboutInfo about, QWidget* parent)
@@ -48,26 +40,12 @@ AboutScreen::AboutScreen(ProviderContainer& container, AboutInfo about, QWidget*
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("aboutScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    page->setProperty("variant", "page");
-    page->setAttribute(Qt::WA_StyledBackground);
-    auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(32, 28, 32, 40);
-    auto* columnWidget = new QWidget(page);
+    auto* columnWidget = new QWidget(this);
     columnWidget->setObjectName("aboutColumn");
-    columnWidget->setMaximumWidth(kColumnWidth);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    centring->addStretch(1);
-    centring->addWidget(columnWidget, 100);
-    centring->addStretch(1);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
+    outer->addWidget(makeScrollPage(QStringLiteral("aboutScroll"), columnWidget, kColumnWidth, this));
 
     column->addWidget(buildIdentityCard());
     column->addWidget(buildFeaturesCard());
@@ -93,10 +71,10 @@ QWidget* AboutScreen::buildIdentityCard() {
     logoLayout->setContentsMargins(12, 12, 12, 12);
     logoLayout->addWidget(new Logo(80, logoFrame), 0, Qt::AlignCenter);
     column->addWidget(logoFrame, 0, Qt::AlignHCenter);
-    auto* name = styledLabel(QStringLiteral("Sablefin"), TextStyle::displayLarge, card, "aboutName");
+    auto* name = AppTheme::styledLabel(QStringLiteral("Sablefin"), TextStyle::displayLarge, card, "aboutName");
     name->setProperty("variant", "heroTitle");
     column->addWidget(name, 0, Qt::AlignHCenter);
-    auto* tagline = styledLabel(QStringLiteral("Professional image compression for desktop"), TextStyle::bodyMedium, card,
+    auto* tagline = AppTheme::styledLabel(QStringLiteral("Professional image compression for desktop"), TextStyle::bodyMedium, card,
                                 "aboutTagline");
     tagline->setAlignment(Qt::AlignCenter);
     column->addWidget(tagline, 0, Qt::AlignHCenter);
@@ -113,7 +91,7 @@ QWidget* AboutScreen::buildIdentityCard() {
     connect(check, &QPushButton::clicked, this, &AboutScreen::checkForUpdates);
     column->addWidget(check, 0, Qt::AlignHCenter);
     column->addSpacing(6);
-    auto* copyright = styledLabel(m_about.copyrightLine, TextStyle::labelMedium, card, "copyrightLine");
+    auto* copyright = AppTheme::styledLabel(m_about.copyrightLine, TextStyle::labelMedium, card, "copyrightLine");
     column->addWidget(copyright, 0, Qt::AlignHCenter);
     return card;
 }
@@ -124,7 +102,7 @@ QWidget* AboutScreen::buildFeaturesCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(16);
-    column->addWidget(styledLabel(QStringLiteral("Why Sablefin?"), TextStyle::titleLarge, card));
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("Why Sablefin?"), TextStyle::titleLarge, card));
     auto* tiles = new QWidget(card);
     tiles->setObjectName("featureTiles");
     auto* flow = new TileFlowLayout(tiles);
@@ -156,7 +134,7 @@ QWidget* AboutScreen::buildLinks() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(styledLabel(QStringLiteral("Links & Support"), TextStyle::titleLarge, box));
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("Links & Support"), TextStyle::titleLarge, box));
     auto* card = new Card(box);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(12, 12, 12, 12);
@@ -186,11 +164,11 @@ QWidget* AboutScreen::buildTechnologyCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 22, 24, 22);
     column->setSpacing(8);
-    column->addWidget(styledLabel(QStringLiteral("Technology"), TextStyle::titleLarge, card));
-    auto* technology = styledLabel(m_about.technologyLine, TextStyle::bodyMedium, card, "technologyLine");
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("Technology"), TextStyle::titleLarge, card));
+    auto* technology = AppTheme::styledLabel(m_about.technologyLine, TextStyle::bodyMedium, card, "technologyLine");
     technology->setWordWrap(true);
     column->addWidget(technology);
-    column->addWidget(styledLabel(m_about.creditLine, TextStyle::labelMedium, card, "creditLine"));
+    column->addWidget(AppTheme::styledLabel(m_about.creditLine, TextStyle::labelMedium, card, "creditLine"));
     return card;
 }
 

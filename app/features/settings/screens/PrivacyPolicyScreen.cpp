@@ -3,6 +3,7 @@
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
 #include "shared/widgets/Card.hpp"
+#include "shared/widgets/ScrollPage.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,11 +16,10 @@ namespace {
 constexpr int kCardWidth = 800;
 
 QLabel* paragraph(const QString& text, TextStyle style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = AppTheme::styledLabel(text, style, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    AppTheme::setTextStyle(label, style);
     return label;
 }
 
@@ -73,21 +73,9 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(const AboutInfo& about, const DataShari
     setAttribute(Qt::WA_StyledBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("privacyScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    page->setProperty("variant", "page");
-    page->setAttribute(Qt::WA_StyledBackground);
-    auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(32, 28, 32, 40);
-    auto* card = new Card(page);
+    auto* card = new Card(this);
     card->setObjectName("privacyCard");
-    card->setMaximumWidth(kCardWidth);
-    centring->addStretch(1);
-    centring->addWidget(card, 100, Qt::AlignTop);
-    centring->addStretch(1);
+    outer->addWidget(makeScrollPage(QStringLiteral("privacyScroll"), card, kCardWidth, this, Qt::AlignTop));
 
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(36, 32, 36, 32);
@@ -128,8 +116,6 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(const AboutInfo& about, const DataShari
     closingRow->addWidget(closingText, 1);
     column->addWidget(closing);
 
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
 }
 
 }  // namespace app

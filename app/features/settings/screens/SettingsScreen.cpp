@@ -14,6 +14,7 @@
 #include "shared/theme/AppTheme.hpp"
 #include "shared/theme/Icons.hpp"
 #include "shared/widgets/Card.hpp"
+#include "shared/widgets/ScrollPage.hpp"
 #include "shared/widgets/FullPage.hpp"
 #include "shared/widgets/Navigator.hpp"
 
@@ -34,13 +35,21 @@ namespace {
 
 constexpr int kColumnWidth = 600;
 
-QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    if (name) {
-        label->setObjectName(name);
-    }
-    AppTheme::setTextStyle(label, style);
-    return label;
+template <typename Layout>
+struct PaddedCard {
+    Card* card;
+    Layout* layout;
+};
+
+// A card of the page with the padding its cards share, its content laid out by `Layout`.
+template <typename Layout>
+PaddedCard<Layout> paddedCard(const char* name, int spacing, QWidget* parent) {
+    auto* card = new Card(parent);
+    card->setObjectName(QString::fromLatin1(name));
+    auto* layout = new Layout(card);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(spacing);
+    return {card, layout};
 }
 
 }  // namespace
@@ -59,27 +68,13 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     header->setProperty("variant", "headerBar");
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(32, 18, 32, 18);
-    headerRow->addWidget(styledLabel(QStringLiteral("Settings"), TextStyle::displayLarge, header, "settingsTitle"));
+    headerRow->addWidget(AppTheme::styledLabel(QStringLiteral("Settings"), TextStyle::displayLarge, header, "settingsTitle"));
     outer->addWidget(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("settingsScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setProperty("variant", "page");
-    auto* page = new QWidget(scroll);
-    page->setProperty("variant", "page");
-    page->setAttribute(Qt::WA_StyledBackground);
-    auto* centring = new QHBoxLayout(page);
-    centring->setContentsMargins(32, 28, 32, 40);
-    auto* columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(kColumnWidth);
+    auto* columnWidget = new QWidget(this);
     auto* column = new QVBoxLayout(columnWidget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    centring->addStretch(1);
-    centring->addWidget(columnWidget, 100);
-    centring->addStretch(1);
 
     const struct {
         const char* title;
@@ -98,14 +93,15 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
             column->addSpacing(28);
         }
         first = false;
-        column->addWidget(styledLabel(QString::fromUtf8(section.title), TextStyle::titleLarge, columnWidget));
+        column->addWidget(AppTheme::styledLabel(QString::fromUtf8(section.title), TextStyle::titleLarge, columnWidget));
         column->addSpacing(2);
-        column->addWidget(styledLabel(QString::fromUtf8(section.subtitle), TextStyle::bodyMedium, columnWidget));
+        column->addWidget(AppTheme::styledLabel(QString::fromUtf8(section.subtitle), TextStyle::bodyMedium, columnWidget));
         column->addSpacing(12);
         column->addWidget(section.control);
     }
     column->addStretch(1);
-    scroll->setWidget(page);
+    QScrollArea* scroll = makeScrollPage(QStringLiteral("settingsScroll"), columnWidget, kColumnWidth, this);
+    scroll->setProperty("variant", "page");
     outer->addWidget(scroll, 1);
 
     container.listen(settingsProvider, this, [this](const AppSettings& settings) { render(settings); });
@@ -113,13 +109,9 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
 }
 
 QWidget* SettingsScreen::buildQualityCard(QWidget* parent) {
-    auto* card = new Card(parent);
-    card->setObjectName("qualityCard");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
+    const auto [card, column] = paddedCard<QVBoxLayout>("qualityCard", 10, parent);
     auto* top = new QHBoxLayout;
-    top->addWidget(styledLabel(QStringLiteral("Quality Level"), TextStyle::titleMedium, card));
+    top->addWidget(AppTheme::styledLabel(QStringLiteral("Quality Level"), TextStyle::titleMedium, card));
     top->addStretch(1);
     m_qualityBadge = new QLabel(card);
     m_qualityBadge->setObjectName("qualityBadge");
@@ -146,9 +138,9 @@ QWidget* SettingsScreen::buildQualityCard(QWidget* parent) {
     m_valueLabel->hide();
 
     auto* ends = new QHBoxLayout;
-    ends->addWidget(styledLabel(QStringLiteral("Smaller file"), TextStyle::labelMedium, card));
+    ends->addWidget(AppTheme::styledLabel(QStringLiteral("Smaller file"), TextStyle::labelMedium, card));
     ends->addStretch(1);
-    ends->addWidget(styledLabel(QStringLiteral("Better quality"), TextStyle::labelMedium, card));
+    ends->addWidget(AppTheme::styledLabel(QStringLiteral("Better quality"), TextStyle::labelMedium, card));
     column->addLayout(ends);
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
@@ -199,12 +191,8 @@ QWidget* SettingsScreen::buildPresetCards(QWidget* parent) {
 }
 
 QWidget* SettingsScreen::buildOutputFolderCard(QWidget* parent) {
-    auto* card = new Card(parent);
-    card->setObjectName("outputFolderCard");
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(10);
-    column->addWidget(styledLabel(QStringLiteral("Current Folder"), TextStyle::titleMedium, card));
+    const auto [card, column] = paddedCard<QVBoxLayout>("outputFolderCard", 10, parent);
+    column->addWidget(AppTheme::styledLabel(QStringLiteral("Current Folder"), TextStyle::titleMedium, card));
     auto* pathBox = new QFrame(card);
     pathBox->setProperty("variant", "pathBox");
     auto* pathRow = new QHBoxLayout(pathBox);
@@ -241,15 +229,11 @@ QWidget* SettingsScreen::buildOutputFolderCard(QWidget* parent) {
 }
 
 QWidget* SettingsScreen::buildPrivacyCard(QWidget* parent) {
-    auto* card = new Card(parent);
-    card->setObjectName("privacyCard");
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 18, 20, 18);
-    row->setSpacing(16);
+    const auto [card, row] = paddedCard<QHBoxLayout>("privacyCard", 16, parent);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(styledLabel(QStringLiteral("Share Anonymous Analytics"), TextStyle::titleMedium, card));
-    auto* text = styledLabel(privacytexts::analyticsCardText(DataSharing::fromSettings(ServiceSettings::current())),
+    texts->addWidget(AppTheme::styledLabel(QStringLiteral("Share Anonymous Analytics"), TextStyle::titleMedium, card));
+    auto* text = AppTheme::styledLabel(privacytexts::analyticsCardText(DataSharing::fromSettings(ServiceSettings::current())),
                              TextStyle::bodyMedium, card, "analyticsText");
     text->setWordWrap(true);
     texts->addWidget(text);
