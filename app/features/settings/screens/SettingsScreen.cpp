@@ -65,6 +65,8 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("settingsScroll");
     scroll->setWidgetResizable(true);
+    // The column follows the page's width, so the page only ever scrolls down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setProperty("variant", "page");
     auto* page = new QWidget(scroll);
