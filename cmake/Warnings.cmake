@@ -5,3 +5,8 @@ target_compile_options(sablefin_warnings INTERFACE
 if(SABLEFIN_WERROR)
   target_compile_options(sablefin_warnings INTERFACE $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-Werror>)
 endif()
+
+# Test programs: their own code is glue around the libraries, which keep the build's full
+# optimisation; less of it here halves the compile time of the suites.
+add_library(sablefin_test_code INTERFACE)
+target_compile_options(sablefin_test_code INTERFACE $<$<CONFIG:RelWithDebInfo>:-O1>)

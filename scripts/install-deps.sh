@@ -3,6 +3,7 @@
 # tools and metrics of bench/). Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
+# ccache: a rebuild of unchanged sources (a second clone included) is not compiled again.
 # e2fsprogs: chattr, with which the tests make a folder that refuses even root.
 # fonts-inter: the text face of the screens; xvfb, openbox, xdotool: window states under a
 # real X server and window manager.
@@ -10,7 +11,7 @@ set -euo pipefail
 # xdg-utils opens folders; x11-utils and imagemagick find and photograph the real window.
 # dbus-daemon: a private session bus for the test of revealing a file in the file manager.
 packages=(
-  build-essential cmake ninja-build pkg-config nasm
+  build-essential cmake ninja-build pkg-config nasm ccache
   libdeflate-dev libwebp-dev libavif-dev libdav1d-dev libaom-dev libspng-dev
   libtbb-dev nlohmann-json3-dev libgtest-dev
   qt6-base-dev qcoro-qt6-dev qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+source scripts/build-env.sh
 export QT_QPA_PLATFORM=offscreen
 cmake --workflow --preset default
 cmake --workflow --preset asan

@@ -11,6 +11,8 @@ QScrollArea* makeScrollPage(const QString& scrollName, QWidget* content, int max
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(scrollName);
     scroll->setWidgetResizable(true);
+    // The content follows the page's width, so a page only ever scrolls down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     page->setProperty("variant", "page");
