@@ -104,9 +104,9 @@ QCoro::Task<void> HistoryNotifier::loaded() {
 
 QCoro::Task<void> HistoryNotifier::loadHistory() {
     std::optional<QList<CompressionHistoryItem>> stored;
+    const QPointer<HistoryNotifier> alive(this);
     try {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
-        const QPointer<HistoryNotifier> alive(this);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kCompressionHistory);
         if (!alive) {
             co_return;
@@ -116,6 +116,9 @@ QCoro::Task<void> HistoryNotifier::loadHistory() {
         }
     } catch (...) {
         // Unreadable as a whole: the list in memory stays as it is.
+    }
+    if (!alive) {
+        co_return;  // the read failed because the store went with its container
     }
     if (stored) {
         setState(std::move(*stored));
