@@ -14,6 +14,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <utility>
 
 namespace app {
 namespace {
@@ -163,17 +164,19 @@ QStringList EngineRunner::engineArguments(const QString& inputPath, const QStrin
             format};
 }
 
-void EngineRunner::setMessenger(embedding::Messenger* target) {
+embedding::Messenger* EngineRunner::setMessenger(embedding::Messenger* target) {
+    embedding::Messenger* previous = messenger();
     messenger() = target;
+    return previous;
 }
 
-
-void EngineRunner::setEnginePathForTesting(std::optional<QString> path) {
-    s_enginePathForTesting = std::move(path);
+std::optional<QString> EngineRunner::setEnginePathForTesting(std::optional<QString> path) {
+    return std::exchange(s_enginePathForTesting, std::move(path));
 }
 
-void EngineRunner::setTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) {
-    s_timeLimitForTesting = limit;
+std::optional<std::chrono::milliseconds> EngineRunner::setTimeLimitForTesting(
+    std::optional<std::chrono::milliseconds> limit) {
+    return std::exchange(s_timeLimitForTesting, limit);
 }
 
 QCoro::Task<CompressionResponse> EngineRunner::compress(QString inputPath, QString outputPath, int quality,

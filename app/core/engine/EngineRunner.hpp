@@ -46,12 +46,15 @@ public:
                                        CompressionPreset preset, const QString& format);
 
     /// The messenger on which the host serves the compression channel; null (the start)
-    /// or a messenger destroyed since makes every HEIC call fail.
-    static void setMessenger(embedding::Messenger* messenger);
+    /// or a messenger destroyed since makes every HEIC call fail. Returns the one it
+    /// replaces (null when that one is gone).
+    static embedding::Messenger* setMessenger(embedding::Messenger* messenger);
 
     /// Test seams: a program used in place of the looked-up engine, and a shorter limit.
-    static void setEnginePathForTesting(std::optional<QString> path);
-    static void setTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit);
+    /// Each returns the value it replaces.
+    static std::optional<QString> setEnginePathForTesting(std::optional<QString> path);
+    static std::optional<std::chrono::milliseconds> setTimeLimitForTesting(
+        std::optional<std::chrono::milliseconds> limit);
 
 private:
     static QCoro::Task<CompressionResponse> compressThroughChannel(QString inputPath, QString outputPath,

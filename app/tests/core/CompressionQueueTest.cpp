@@ -18,8 +18,10 @@
 #include "support/RecordingServices.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #endif
 
@@ -33,6 +35,9 @@ namespace {
 // A container on a throw-away store, HOME in a throw-away folder, the real engine, and
 // the values each flag took during a run.
 struct Fixture {
+    // Put back after the container is gone, with the runs it still had.
+    testing::EnvironmentScope environment;
+    testing::EngineScope engine{testing::realEnginePath()};
     FileTree tree;
     testing::TemporaryPreferenceStore store;
     testing::RecordingServices services;
@@ -40,14 +45,12 @@ struct Fixture {
     QObject context;
     QList<bool> compressing;
     QList<double> progress;
-    QByteArray previousHome = qgetenv("HOME");
 
     enum class Start { loaded, fresh };
 
     explicit Fixture(const Json& settings = Json::object(), Start start = Start::loaded) {
         store.plant(Json{{"app_settings", settings.dump()}});
-        qputenv("HOME", QFile::encodeName(tree.path("home")));
-        EngineRunner::setEnginePathForTesting(testing::realEnginePath());
+        environment.set("HOME", tree.path("home"));
         container = std::make_unique<ProviderContainer>();
         store.install(*container);
         if (start == Start::fresh) {
@@ -57,10 +60,6 @@ struct Fixture {
         await(container->get(historyProvider).loaded());
         container->listen(isCompressingProvider, &context, [this](bool value) { compressing.append(value); });
         container->listen(compressionProgressProvider, &context, [this](double value) { progress.append(value); });
-    }
-    ~Fixture() {
-        qputenv("HOME", previousHome);
-        EngineRunner::setEnginePathForTesting(std::nullopt);
     }
 
     void add(const QStringList& paths) { await(container->get(imageListProvider).addImages(paths)); }
@@ -219,7 +218,7 @@ private slots:
     void anUnmakeableDefaultFolderEndsTheRunWithFlagsReset() {
         Fixture fixture;
         // HOME is a file, so nothing can be made below it.
-        qputenv("HOME", QFile::encodeName(fixture.tree.file("home-is-a-file")));
+        fixture.environment.set("HOME", fixture.tree.file("home-is-a-file"));
         const QString file = jpeg(fixture.tree, "a.jpg");
         fixture.add({file});
 
@@ -256,8 +255,7 @@ private slots:
     void aContainerDestroyedDuringARunIsNotTouchedAgain() {
         Fixture fixture;
         FileTree temporary;
-        const QByteArray previousTemporary = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temporary.root()));
+        testing::EnvironmentScope environment("TMPDIR", temporary.root());
         const QString out = fixture.tree.folder("chosen");
         fixture.container->get(settingsProvider).setOutputFolder(out);
         fixture.add({jpeg(fixture.tree, "a.jpg"), jpeg(fixture.tree, "b.jpg")});
@@ -270,7 +268,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out + "/a.jpg") && QFileInfo::exists(out + "/b.jpg"), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QDir(temporary.root()).isEmpty(), 30000);
         QCoreApplication::processEvents();
-        qputenv("TMPDIR", previousTemporary);
     }
 
     void nestedFoldersMapToJoinedNames() {

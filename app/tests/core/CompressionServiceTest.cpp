@@ -17,6 +17,7 @@
 #include "support/RecordingServices.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 
 using namespace app;
 using app::testing::await;
+using app::testing::EngineScope;
+using app::testing::EnvironmentScope;
 using app::testing::FileTree;
 using Json = nlohmann::ordered_json;
 
@@ -86,18 +89,11 @@ QByteArray contentOf(const QString& path) {
 // Each test gets a temporary folder of its own, so the left-over folders can be counted.
 class TempScope {
 public:
-    TempScope() : m_previous(qgetenv("TMPDIR")) { qputenv("TMPDIR", QFile::encodeName(m_dir.root())); }
-    ~TempScope() { qputenv("TMPDIR", m_previous); }
+    TempScope() : m_environment("TMPDIR", m_dir.root()) {}
 
 private:
     FileTree m_dir;
-    QByteArray m_previous;
-};
-
-class EngineScope {
-public:
-    explicit EngineScope(const QString& program) { EngineRunner::setEnginePathForTesting(program); }
-    ~EngineScope() { EngineRunner::setEnginePathForTesting(std::nullopt); }
+    testing::EnvironmentScope m_environment;
 };
 
 // Makes a folder refuse new files even to root, and lifts that again at the end.
@@ -131,9 +127,11 @@ private:
 class CompressionServiceTest : public QObject {
     Q_OBJECT
 
+    std::optional<EngineScope> m_engine;
+
 private slots:
-    void init() { EngineRunner::setEnginePathForTesting(testing::realEnginePath()); }
-    void cleanup() { EngineRunner::setEnginePathForTesting(std::nullopt); }
+    void init() { m_engine.emplace(testing::realEnginePath()); }
+    void cleanup() { m_engine.reset(); }
 
     void aPngUnderAutoGivesThreeOutputs() {
         TempScope temp;
@@ -196,7 +194,7 @@ private slots:
     }
 
     void aFormatWithoutOutputLeavesNoTrace() {
-        qputenv("REAL_ENGINE", QFile::encodeName(testing::realEnginePath()));
+        EnvironmentScope environment("REAL_ENGINE", testing::realEnginePath());
         EngineScope engine(testing::fakeEngine("no-webp"));
         testing::RecordingServices services;
         FileTree tree;
@@ -424,16 +422,16 @@ private slots:
 
     void theDefaultFolderLiesBelowHome() {
         FileTree tree;
-        const QByteArray previous = qgetenv("HOME");
         CompressionService service;
-        qputenv("HOME", QFile::encodeName(tree.root()));
-        const QString withHome = await(service.getDefaultOutputPath());
-        qunsetenv("HOME");
-        const QString previousWorking = QDir::currentPath();
-        QDir::setCurrent(tree.folder("work"));
-        const QString withoutHome = await(service.getDefaultOutputPath());
-        QDir::setCurrent(previousWorking);
-        qputenv("HOME", previous);
+        QString withHome;
+        QString withoutHome;
+        {
+            EnvironmentScope environment("HOME", tree.root());
+            withHome = await(service.getDefaultOutputPath());
+            environment.unset("HOME");
+            testing::CurrentFolderScope working(tree.folder("work"));
+            withoutHome = await(service.getDefaultOutputPath());
+        }
 
         QCOMPARE(withHome, tree.path("Pictures/Sablefin/Output"));
         QVERIFY(QFileInfo(withHome).isDir());
@@ -454,12 +452,10 @@ private slots:
         store.plant(Json{{"app_settings", Json{{"outputFolder", stored.toStdString()}}.dump()}});
         ProviderContainer container;
         store.install(container);
-        const QByteArray previous = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(tree.root()));
+        EnvironmentScope environment("HOME", tree.root());
         CompressionService service;
         // Called at once: the check waits for the stored record instead of the defaults.
         const bool usable = await(service.ensureOutputDirectoryAccess(container));
-        qputenv("HOME", previous);
 
         QVERIFY(usable);
         QVERIFY(!QFileInfo::exists(stored + "/.test_write_access"));

@@ -11,6 +11,7 @@
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 
 #include <csignal>
 #include <memory>
@@ -19,25 +20,13 @@
 
 using namespace app;
 using app::testing::await;
+using app::testing::EngineMessengerScope;
+using app::testing::EngineScope;
+using app::testing::EnvironmentScope;
 using app::testing::FileTree;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Points the runner at one program (and a time limit) for one test.
-class EngineScope {
-public:
-    explicit EngineScope(std::optional<QString> program,
-                         std::optional<std::chrono::milliseconds> limit = std::nullopt) {
-        EngineRunner::setEnginePathForTesting(std::move(program));
-        EngineRunner::setTimeLimitForTesting(limit);
-    }
-    ~EngineScope() {
-        EngineRunner::setEnginePathForTesting(std::nullopt);
-        EngineRunner::setTimeLimitForTesting(std::nullopt);
-        EngineRunner::setMessenger(nullptr);
-    }
-};
 
 // The message of the EngineError a call ends with; fails the test when it succeeds.
 QString failureOf(QCoro::Task<CompressionResponse> task) {
@@ -153,7 +142,7 @@ private slots:
     void argumentsGoToTheProgramAsGivenWithoutAShell() {
         FileTree tree;
         const QString record = tree.path("args.txt");
-        qputenv("FAKE_ENGINE_ARGS", QFile::encodeName(record));
+        EnvironmentScope environment("FAKE_ENGINE_ARGS", record);
         EngineScope scope(testing::fakeEngine("record-args"));
         const QString input = tree.file("my photos/$HOME; *.png");
         const QString output = tree.folder("out 'x'");
@@ -199,11 +188,11 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QByteArray, standardError);
         QFETCH(QString, expected);
-        qputenv("FAKE_ENGINE_STDERR", standardError);
+        EnvironmentScope environment;
+        environment.setBytes("FAKE_ENGINE_STDERR", standardError);
         FileTree tree;
         EngineScope scope(testing::fakeEngine(program));
         const QString message = failureOf(compressPng(tree));
-        qunsetenv("FAKE_ENGINE_STDERR");
         QVERIFY2(message.startsWith(expected), qPrintable(message));
         // A failure with nothing to quote still says what happened.
         QVERIFY2(message.size() > QStringLiteral("Compression failed: ").size(), qPrintable(message));
@@ -212,7 +201,7 @@ private slots:
     void aRunPastTheLimitFailsAndIsStopped() {
         FileTree tree;
         const QString pidFile = tree.path("pid");
-        qputenv("FAKE_ENGINE_PID_FILE", QFile::encodeName(pidFile));
+        EnvironmentScope environment("FAKE_ENGINE_PID_FILE", pidFile);
         EngineScope scope(testing::fakeEngine("hang"), 300ms);
         QCOMPARE(failureOf(compressPng(tree)), QStringLiteral("Compression timed out after 30 seconds"));
 
@@ -237,7 +226,7 @@ private slots:
         // A missing engine shows that the engine road is not taken.
         EngineScope scope(tree.path("no-engine"));
         embedding::Messenger messenger;
-        EngineRunner::setMessenger(&messenger);
+        EngineMessengerScope channel(&messenger);
         std::optional<embedding::MethodCall> received;
         messenger.setHandler(EngineRunner::kCompressionChannel,
                              [&](const embedding::MethodCall& call, embedding::MethodResponder responder) {
@@ -277,7 +266,7 @@ private slots:
         FileTree tree;
         EngineScope scope(tree.path("no-engine"));
         embedding::Messenger messenger;
-        EngineRunner::setMessenger(&messenger);
+        EngineMessengerScope channel(&messenger);
         if (kind != 5) {
             messenger.setHandler(EngineRunner::kCompressionChannel,
                                  [kind](const embedding::MethodCall&, embedding::MethodResponder responder) {
@@ -337,7 +326,7 @@ private slots:
         FileTree tree;
         EngineScope scope(testing::realEnginePath());
         auto messenger = std::make_unique<embedding::Messenger>();
-        EngineRunner::setMessenger(messenger.get());
+        EngineMessengerScope channel(messenger.get());
         messenger.reset();
         QCOMPARE(failureOf(EngineRunner::compress(tree.file("a.heic"), tree.path("out"), 70,
                                                   CompressionPreset::balanced, "auto")),

@@ -9,7 +9,9 @@
 #include "support/Await.hpp"
 #include "support/FileTree.hpp"
 #include "support/MessageLog.hpp"
+#include "support/TestScopes.hpp"
 
+#include <optional>
 #include <vector>
 #endif
 
@@ -53,9 +55,11 @@ struct Events {
 class FolderWatcherServiceTest : public QObject {
     Q_OBJECT
 
+    std::optional<testing::WatcherTimingsScope> m_timings;
+
 private slots:
-    void init() { WatcherTimings::current() = WatcherTimings{20ms, 50ms, 50ms, 10ms}; }
-    void cleanup() { WatcherTimings::current() = WatcherTimings{}; }
+    void init() { m_timings.emplace(WatcherTimings{20ms, 50ms, 50ms, 10ms}); }
+    void cleanup() { m_timings.reset(); }
 
     void scansListImagesFlatOrDeep_data() {
         QTest::addColumn<bool>("recursive");

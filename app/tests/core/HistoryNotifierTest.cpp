@@ -3,7 +3,9 @@
 #include "support/FileTree.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <vector>
@@ -190,6 +192,17 @@ private slots:
         m_fixture.reset();
         QCoreApplication::processEvents();  // the pending read must not resume into freed holders
         QCoreApplication::processEvents();
+    }
+
+    void containerGoneWhileTheReadFailsIsSafe() {
+        QVERIFY(QDir().mkpath(m_fixture->store.filePath()));  // a folder: the read throws
+        auto adding = m_fixture->history().addItem(entry(1));
+        m_fixture.reset();
+        // The failed read comes back from the worker after its holder is gone.
+        QThreadPool::globalInstance()->waitForDone();
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::processEvents();
+        }
     }
 
     void failedWriteKeepsTheEntryInMemory() {

@@ -1,6 +1,7 @@
 #include "core/async/Tasks.hpp"
 #include "core/storage/PreferenceStore.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
+#include "support/TestScopes.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -220,15 +221,13 @@ private slots:
     void defaultFileFollowsTheConfigHome() {
         QFETCH(QByteArray, configHome);
         QFETCH(QString, expected);
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        testing::EnvironmentScope environment;
         if (configHome.isEmpty()) {
-            qunsetenv("XDG_CONFIG_HOME");
+            environment.unset("XDG_CONFIG_HOME");
         } else {
-            qputenv("XDG_CONFIG_HOME", configHome);
+            environment.setBytes("XDG_CONFIG_HOME", configHome);
         }
-        const QString actual = PreferenceStore::defaultFilePath();
-        qputenv("XDG_CONFIG_HOME", saved);
-        QCOMPARE(actual, expected);
+        QCOMPARE(PreferenceStore::defaultFilePath(), expected);
     }
 };
 

@@ -5,6 +5,9 @@
 #include "support/RecordingCrashReporter.hpp"
 #include "support/ServiceTestScope.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
+#include "support/TestScopes.hpp"
+
+#include <optional>
 
 #include <QDir>
 #include <QHostInfo>
@@ -60,8 +63,11 @@ QByteArray dumped(const Json& json) {
 class ServicesCrashReportTest : public QObject {
     Q_OBJECT
 
+    std::optional<testing::EnvironmentScope> m_user;
+
 private slots:
-    void initTestCase() { qputenv("USER", kTestUser); }
+    void initTestCase() { m_user.emplace("USER", QString::fromUtf8(kTestUser)); }
+    void cleanupTestCase() { m_user.reset(); }
 
     void messageGoesAsOneEnvelopeWithItsTagAndContext_data() {
         QTest::addColumn<bool>("sendDefaultPii");

@@ -20,6 +20,7 @@
 #include "support/RecordingServices.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -90,8 +91,8 @@ bool isDecodableImage(const QString& path) {
 // a host serving launch at login, recorded crash reports and analytics, short waits.
 class Fixture {
 public:
-    explicit Fixture(Json settings = Json::object()) : m_home(qgetenv("HOME")) {
-        qputenv("HOME", QFile::encodeName(tree.folder("home")));
+    explicit Fixture(Json settings = Json::object()) : m_launchAtLogin(&messenger) {
+        environment.set("HOME", tree.folder("home"));
         watched = tree.folder("Shots");
         output = tree.folder("out");
         destination = output + "/Shots";
@@ -103,16 +104,7 @@ public:
         }
         stored["app_settings"] = record.dump();
         host.install(messenger);
-        LaunchAtLoginChannel::setMessenger(&messenger);
         store.install(container);
-        m_previousHandler = setUncaughtErrorHandler([this](std::exception_ptr error) {
-            uncaught.append(describeError(error));
-        });
-    }
-    ~Fixture() {
-        LaunchAtLoginChannel::setMessenger(nullptr);
-        setUncaughtErrorHandler(m_previousHandler);
-        qputenv("HOME", m_home);
     }
 
     // Writes the stored values and starts the holder, as the watch-folders screen does.
@@ -132,34 +124,25 @@ public:
     FolderWatcherService& service() { return container.get(folderWatcherServiceProvider); }
     QString outputOf(const QString& name) const { return destination + "/" + name; }
 
-    testing::RecordingServices services;
-    testing::TemporaryPreferenceStore store;
-    ProviderContainer container;
+    // Declared first: put back after the container and its work are gone.
+    testing::EnvironmentScope environment;
+    testing::UncaughtErrorScope uncaught;
     FileTree tree;
     embedding::Messenger messenger;
     Host host;
+
+private:
+    testing::LaunchAtLoginScope m_launchAtLogin;
+
+public:
+    testing::RecordingServices services;
+    testing::TemporaryPreferenceStore store;
+    ProviderContainer container;
     MessageLog log;
     Json stored = Json::object();
-    QStringList uncaught;
     QString watched;
     QString output;
     QString destination;
-
-private:
-    QByteArray m_home;
-    UncaughtErrorHandler m_previousHandler;
-};
-
-// Other waits for one test; the test's own are back afterwards.
-class WatchedFoldersTimingsScope {
-public:
-    explicit WatchedFoldersTimingsScope(WatcherTimings timings) : m_previous(WatcherTimings::current()) {
-        WatcherTimings::current() = timings;
-    }
-    ~WatchedFoldersTimingsScope() { WatcherTimings::current() = m_previous; }
-
-private:
-    WatcherTimings m_previous;
 };
 
 // How many folders the preference file lists (-1 without the key).
@@ -173,14 +156,17 @@ int storedCount(const Fixture& f) {
 class WatchedFoldersNotifierTest : public QObject {
     Q_OBJECT
 
+    std::optional<testing::EngineScope> m_engine;
+    std::optional<testing::WatcherTimingsScope> m_timings;
+
 private slots:
     void init() {
-        EngineRunner::setEnginePathForTesting(testing::realEnginePath());
-        WatcherTimings::current() = WatcherTimings{20ms, 100ms, 100ms, 10ms};
+        m_engine.emplace(testing::realEnginePath());
+        m_timings.emplace(WatcherTimings{20ms, 100ms, 100ms, 10ms});
     }
     void cleanup() {
-        EngineRunner::setEnginePathForTesting(std::nullopt);
-        WatcherTimings::current() = WatcherTimings{};
+        m_timings.reset();
+        m_engine.reset();
     }
 
     // The real engine end to end; under "auto" a PNG is written as PNG, WebP and AVIF.
@@ -222,7 +208,7 @@ private slots:
                  1);
         // A run of the watcher leaves no history.
         QVERIFY(!f.store.stored().contains("compression_history"));
-        QVERIFY(f.uncaught.isEmpty());
+        QVERIFY(f.uncaught.errors.isEmpty());
     }
 
     void aFileWrittenSlowlyIsCompressedOnlyOnceComplete() {
@@ -286,7 +272,7 @@ private slots:
         QCOMPARE(f.folder(0).totalFiles(), 1);
         QCOMPARE(f.log.count("📸 New Image Detected: " + f.watched + "/gone.jpg"), 0);
         QVERIFY(!QFileInfo::exists(f.outputOf("gone.jpg")));
-        QVERIFY(f.uncaught.isEmpty());
+        QVERIFY(f.uncaught.errors.isEmpty());
     }
 
     void aDisabledFolderIsNeitherWatchedNorScannedUntilSwitchedOn() {
@@ -342,7 +328,9 @@ private slots:
 
     void switchingAFolderOffEndsItsScanBeforeTheNextImage() {
         // A long pause between images, so the switch lands inside it.
-        WatcherTimings::current().scanPause = 1000ms;
+        WatcherTimings timings = WatcherTimings::current();
+        timings.scanPause = 1000ms;
+        testing::WatcherTimingsScope longPause(timings);
         Fixture f;
         for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
             testing::writeTestImage(f.watched + "/" + name, "JPEG");
@@ -424,8 +412,8 @@ private slots:
         testing::writeTestImage(f.watched + "/photo.png", "PNG");
         f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched, record)});
         const QString argsFile = f.tree.path("args.txt");
-        qputenv("FAKE_ENGINE_ARGS", QFile::encodeName(argsFile));
-        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-args"));
+        f.environment.set("FAKE_ENGINE_ARGS", argsFile);
+        testing::EngineScope engine(testing::fakeEngine("record-args"));
         f.startLoaded();
 
         const QString destination = f.tree.path(destinationRoot) + "/Shots";
@@ -533,7 +521,7 @@ private slots:
         QVERIFY(Json::parse(saved[2].get<std::string>())["path"] == f.tree.path("Third").toStdString());
         QVERIFY(saved[3] == list[1]);
         QVERIFY(saved[4] == list[2]);
-        QVERIFY(f.uncaught.isEmpty());
+        QVERIFY(f.uncaught.errors.isEmpty());
     }
 
     void aStoredListOfTheWrongKindLoadsNoFolders() {
@@ -599,8 +587,8 @@ private slots:
         Fixture f;
         f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched)});
         const QString engineLog = f.tree.path("engine.log");
-        qputenv("FAKE_ENGINE_LOG", QFile::encodeName(engineLog));
-        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-overlap"));
+        f.environment.set("FAKE_ENGINE_LOG", engineLog);
+        testing::EngineScope engine(testing::fakeEngine("record-overlap"));
         f.startLoaded();
         QTRY_VERIFY(f.service().isWatching("shots"));
 
@@ -631,8 +619,8 @@ private slots:
         Fixture f(Json{{"preset", "max"}});
         f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched)});
         const QString argsFile = f.tree.path("args.txt");
-        qputenv("FAKE_ENGINE_ARGS", QFile::encodeName(argsFile));
-        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-args"));
+        f.environment.set("FAKE_ENGINE_ARGS", argsFile);
+        testing::EngineScope engine(testing::fakeEngine("record-args"));
         WatchedFoldersNotifier& notifier = f.startLoaded();
         QTRY_VERIFY(f.service().isWatching("shots"));
         const auto presetOfLastRun = [&argsFile] {
@@ -662,7 +650,7 @@ private slots:
         const QString kept = f.tree.folder("Kept");
         testing::writeTestImage(f.watched + "/old.jpg", "JPEG");
         f.stored["watched_folders"] = storedList({folderRecord("shots", f.watched), folderRecord("kept", kept)});
-        WatchedFoldersTimingsScope timings(WatcherTimings{300ms, 100ms, 100ms, 10ms});
+        testing::WatcherTimingsScope timings(WatcherTimings{300ms, 100ms, 100ms, 10ms});
         WatchedFoldersNotifier& notifier = f.startLoaded();
         notifier.removeFolder("shots");
 

@@ -39,6 +39,7 @@
 #include "support/HttpTestServer.hpp"
 #include "support/RecordingServices.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 #endif
 
 using namespace app;
@@ -164,13 +165,12 @@ private slots:
                              [](const embedding::MethodCall& call, embedding::MethodResponder responder) {
                                  responder.success(call.method == "isEnabled" || call.method == "enable");
                              });
-        LaunchAtLoginChannel::setMessenger(&messenger);
-        const WatcherTimings timings = WatcherTimings::current();
-        WatcherTimings::current() = WatcherTimings{20ms, 50ms, 50ms, 10ms};
+        testing::LaunchAtLoginScope launchAtLogin(&messenger);
+        testing::WatcherTimingsScope timings(WatcherTimings{20ms, 50ms, 50ms, 10ms});
         // An engine that never finishes keeps the first scan at its first image.
         const QString pidFile = tree.path("engine.pid");
-        qputenv("FAKE_ENGINE_PID_FILE", QFile::encodeName(pidFile));
-        EngineRunner::setEnginePathForTesting(testing::fakeEngine("hang"));
+        testing::EnvironmentScope environment("FAKE_ENGINE_PID_FILE", pidFile);
+        testing::EngineScope engine(testing::fakeEngine("hang"));
 
         const QString output = tree.folder("out");
         Json appSettings = AppSettings().toJson();
@@ -244,10 +244,6 @@ private slots:
         if (pid.open(QIODevice::ReadOnly)) {
             ::kill(static_cast<pid_t>(pid.readAll().trimmed().toLongLong()), SIGKILL);
         }
-        EngineRunner::setEnginePathForTesting(std::nullopt);
-        WatcherTimings::current() = timings;
-        LaunchAtLoginChannel::setMessenger(nullptr);
-        qunsetenv("FAKE_ENGINE_PID_FILE");
     }
 };
 

@@ -20,6 +20,7 @@
 #include "support/FileTree.hpp"
 #include "support/RecordingServices.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 #endif
 
 using namespace app;
@@ -37,18 +38,9 @@ public:
                              [](const embedding::MethodCall&, embedding::MethodResponder responder) {
                                  responder.success(false);
                              });
-        LaunchAtLoginChannel::setMessenger(&messenger);
-        EngineRunner::setEnginePathForTesting(testing::realEnginePath());
-        m_timings = WatcherTimings::current();
-        WatcherTimings::current() = WatcherTimings{20ms, 100ms, 100ms, 10ms};
         scope.install(container);
     }
-    ~Fixture() {
-        delete layout;
-        WatcherTimings::current() = m_timings;
-        EngineRunner::setEnginePathForTesting(std::nullopt);
-        LaunchAtLoginChannel::setMessenger(nullptr);
-    }
+    ~Fixture() { delete layout; }
 
     void show(const Json& stored) {
         scope.store.plant(stored);
@@ -65,12 +57,12 @@ public:
     testing::RecordingServices services;
     testing::FileTree tree;
     embedding::Messenger messenger;
+    testing::LaunchAtLoginScope launchAtLogin{&messenger};
+    testing::EngineScope engine{testing::realEnginePath()};
+    testing::WatcherTimingsScope timings{WatcherTimings{20ms, 100ms, 100ms, 10ms}};
     ProviderContainer container;
     QWidget window;
     MainAppLayout* layout = nullptr;
-
-private:
-    WatcherTimings m_timings;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "shared/widgets/ToggleSwitch.hpp"
 #include "support/Await.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 #endif
 
 using namespace app;
@@ -371,13 +372,14 @@ private slots:
         fixture.add({png(fixture.tree, "a.png")});
         // No output folder is set, and the default one cannot be made below a file.
         const QString blocker = fixture.tree.file("home-is-a-file", 4);
-        qputenv("HOME", QFile::encodeName(blocker));
-        QList<QString> uncaught;
-        const UncaughtErrorHandler previous =
-            setUncaughtErrorHandler([&](std::exception_ptr error) { uncaught.append(describeError(error)); });
-        click(find<QPushButton>(screen, "compressButton"));
-        QTRY_COMPARE(uncaught.size(), 1);
-        setUncaughtErrorHandler(previous);
+        fixture.environment.set("HOME", blocker);
+        QStringList uncaught;
+        {
+            testing::UncaughtErrorScope errors;
+            click(find<QPushButton>(screen, "compressButton"));
+            QTRY_COMPARE(errors.errors.size(), 1);
+            uncaught = errors.errors;
+        }
         SnackBarPresenter& snackBar = fixture.container->get(snackBarProvider);
         QVERIFY(snackBar.isShowing());
         QCOMPARE(snackBar.currentKind(), std::optional<SnackBarKind>(SnackBarKind::error));

@@ -32,6 +32,7 @@
 #include "support/FileTree.hpp"
 #include "support/RecordingServices.hpp"
 #include "support/TestImages.hpp"
+#include "support/TestScopes.hpp"
 
 #include <memory>
 #endif
@@ -85,17 +86,8 @@ public:
         stored["app_settings"] = settings.dump();
         scope.install(container);
         host.install(messenger);
-        LaunchAtLoginChannel::setMessenger(&messenger);
-        EngineRunner::setEnginePathForTesting(testing::realEnginePath());
-        m_timings = WatcherTimings::current();
-        WatcherTimings::current() = WatcherTimings{20ms, 100ms, 100ms, 10ms};
     }
-    ~Fixture() {
-        delete screen;
-        WatcherTimings::current() = m_timings;
-        EngineRunner::setEnginePathForTesting(std::nullopt);
-        LaunchAtLoginChannel::setMessenger(nullptr);
-    }
+    ~Fixture() { delete screen; }
 
     // Shows the screen, as selecting "Watch" does.
     WatchFoldersScreen* show() {
@@ -159,18 +151,19 @@ public:
 
     testing::ScreenTestScope scope;
     testing::RecordingServices services;
-    ProviderContainer container;
     testing::FileTree tree;
     embedding::Messenger messenger;
     RecordingLoginChannel host;
+    testing::LaunchAtLoginScope launchAtLogin{&messenger};
+    testing::EngineScope engine{testing::realEnginePath()};
+    testing::WatcherTimingsScope timings{WatcherTimings{20ms, 100ms, 100ms, 10ms}};
+    testing::EnvironmentScope environment;
+    ProviderContainer container;
     QWidget window;
     WatchFoldersScreen* screen = nullptr;
     Json stored = Json::object();
     QString watched;
     QString output;
-
-private:
-    WatcherTimings m_timings;
 };
 
 Json storedList(const std::vector<WatchedFolder>& folders) {
@@ -309,11 +302,11 @@ private slots:
         Fixture f;
         const QString argsFile = f.tree.path("args.txt");
         const QString ownOutput = f.tree.folder("own");
-        qputenv("FAKE_ENGINE_ARGS", QFile::encodeName(argsFile));
+        f.environment.set("FAKE_ENGINE_ARGS", argsFile);
         f.stored["watched_folders"] = storedList({WatchedFolder(QStringLiteral("shots"), f.watched)});
         f.showLoaded();
         QTRY_VERIFY(f.service().isWatching(QStringLiteral("shots")));
-        EngineRunner::setEnginePathForTesting(testing::fakeEngine("record-args"));
+        testing::EngineScope recording(testing::fakeEngine("record-args"));
 
         FolderSettingsDialog* dialog = f.openSettings(0);
         QCOMPARE(f.find<ElidedLabel>("outputDestinationText", dialog)->text(),
@@ -371,7 +364,6 @@ private slots:
         QTest::mouseClick(f.find<ToggleSwitch>("folderEnabledSwitch", f.row(0)), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(argumentAfter(argsFile, "--preset"), QStringLiteral("balanced"), 30000);
         QCOMPARE(argumentAfter(argsFile, "--format"), QStringLiteral("auto"));
-        qunsetenv("FAKE_ENGINE_ARGS");
     }
 
     // Every later file of the folder would fail: the dialog does not let it be saved.

@@ -27,7 +27,7 @@ ServiceSettings servicesOff() {
     return settings;
 }
 
-ServiceTestScope::ServiceTestScope(ServiceSettings settings) {
+ServiceTestScope::ServiceTestScope(ServiceSettings settings) : m_previous(ServiceSettings::current()) {
     ServiceSettings::setCurrentForTesting(std::move(settings));
     ServiceNetwork::setManagerForTesting(&m_network);
     resetServices();
@@ -36,7 +36,7 @@ ServiceTestScope::ServiceTestScope(ServiceSettings settings) {
 ServiceTestScope::~ServiceTestScope() {
     resetServices();
     ServiceNetwork::setManagerForTesting(nullptr);
-    ServiceSettings::setCurrentForTesting(ServiceSettings::fromBuild());
+    ServiceSettings::setCurrentForTesting(m_previous);
 }
 
 }  // namespace app::testing

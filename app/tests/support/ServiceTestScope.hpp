@@ -11,7 +11,8 @@ namespace app::testing {
 ServiceSettings servicesOff();
 
 /// Puts `settings` in force, routes every service request through a counting manager and
-/// resets the state of all services; undoes all of it on destruction.
+/// resets the state of all services; on destruction resets them again and puts back the
+/// settings that were in force before (also those a test put in force meanwhile go).
 class ServiceTestScope {
 public:
     explicit ServiceTestScope(ServiceSettings settings = servicesOff());
@@ -23,6 +24,7 @@ public:
     const HttpRequestCounter& network() const { return m_network; }
 
 private:
+    ServiceSettings m_previous;
     HttpRequestCounter m_network;
 };
 

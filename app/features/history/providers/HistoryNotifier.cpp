@@ -9,8 +9,6 @@
 
 #include <QDebug>
 
-#include <QPointer>
-
 namespace app {
 namespace {
 
@@ -34,6 +32,15 @@ QList<CompressionHistoryItem> readStoredList(const QString& text) {
         }
     }
     return items;
+}
+
+QList<CompressionHistoryItem> withNewest(const QList<CompressionHistoryItem>& entries,
+                                         const CompressionHistoryItem& item) {
+    QList<CompressionHistoryItem> next;
+    next.reserve(entries.size() + 1);
+    next.append(item);
+    next.append(entries);
+    return next;
 }
 
 }  // namespace
@@ -71,65 +78,48 @@ HistoryNotifier::HistoryNotifier(ProviderContainer& container) : m_container(con
     launch(loadHistory());
 }
 
-void HistoryNotifier::applyAdd(const CompressionHistoryItem& item) {
-    QList<CompressionHistoryItem> next;
-    next.reserve(state().size() + 1);
-    next.append(item);
-    next.append(state());
-    setState(std::move(next));
-    if (state().size() > kMaxEntries) {
-        setState(state().first(kMaxEntries));
-    }
-}
-
 QCoro::Task<void> HistoryNotifier::addItem(CompressionHistoryItem item) {
-    if (!m_loaded.isOpen()) {
-        m_changesBeforeLoad.push_back([item](HistoryNotifier& self) { self.applyAdd(item); });
+    auto add = [item](const Entries& entries) {
+        Entries next = withNewest(entries, item);
+        if (next.size() > kMaxEntries) {
+            next = next.first(kMaxEntries);
+        }
+        return next;
+    };
+    const Entries before = state();
+    const Entries next = m_load.change(before, std::move(add));
+    if (before.size() >= kMaxEntries) {
+        setState(withNewest(before, item));  // listeners see the longer list, then the cut one
     }
-    applyAdd(item);
+    setState(next);
     co_await saveHistory();
 }
 
 QCoro::Task<void> HistoryNotifier::clearHistory() {
-    if (!m_loaded.isOpen()) {
-        m_changesBeforeLoad.push_back([](HistoryNotifier& self) { self.setState({}); });
-    }
-    setState({});
+    setState(m_load.change(state(), [](const Entries&) { return Entries{}; }));
     co_await saveHistory();
 }
 
 QCoro::Task<void> HistoryNotifier::loaded() {
-    co_await m_loaded.wait();
+    co_await m_load.loaded();
 }
 
 QCoro::Task<void> HistoryNotifier::loadHistory() {
-    std::optional<QList<CompressionHistoryItem>> stored;
-    try {
+    auto read = [this]() -> QCoro::Task<std::optional<Entries>> {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
-        const QPointer<HistoryNotifier> alive(this);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kCompressionHistory);
-        if (!alive) {
-            co_return;
+        if (!text) {
+            co_return std::nullopt;
         }
-        if (text) {
-            stored = readStoredList(*text);
-        }
-    } catch (...) {
-        // Unreadable as a whole: the list in memory stays as it is.
-    }
-    if (stored) {
-        setState(std::move(*stored));
-        for (const Change& change : m_changesBeforeLoad) {
-            change(*this);
-        }
-    }
-    m_changesBeforeLoad.clear();
-    m_loaded.open();
+        // Unreadable as a whole throws: the list in memory stays as it is.
+        co_return readStoredList(*text);
+    };
+    auto settle = [this](Entries stored) { setState(std::move(stored)); };
+    co_await m_load.run(std::move(read), std::move(settle));
 }
 
 QCoro::Task<void> HistoryNotifier::saveHistory() {
-    // Writing before the stored list was read would replace it with the few new entries.
-    co_await m_loaded.wait();
+    co_await m_load.afterLoad();
     try {
         Json list = Json::array();
         for (const CompressionHistoryItem& item : state()) {

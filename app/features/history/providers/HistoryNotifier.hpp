@@ -1,15 +1,13 @@
 #pragma once
 
-#include "core/async/Latch.hpp"
 #include "core/state/StateHolder.hpp"
+#include "core/storage/StoredStateLoad.hpp"
 #include "features/history/models/CompressionHistoryItem.hpp"
 
 #include <QList>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <vector>
 
 namespace app {
 
@@ -32,18 +30,16 @@ public:
 
     /// Completes once the stored list has been read (or found missing or unreadable).
     QCoro::Task<void> loaded();
-    bool isLoaded() const { return m_loaded.isOpen(); }
+    bool isLoaded() const { return m_load.isLoaded(); }
 
 private:
-    using Change = std::function<void(HistoryNotifier&)>;
+    using Entries = QList<CompressionHistoryItem>;
 
-    void applyAdd(const CompressionHistoryItem& item);
     QCoro::Task<void> loadHistory();
     QCoro::Task<void> saveHistory();
 
     ProviderContainer& m_container;
-    Latch m_loaded;
-    std::vector<Change> m_changesBeforeLoad;
+    StoredStateLoad<Entries> m_load{*this};
 };
 
 }  // namespace app

@@ -6,8 +6,6 @@
 #include "core/storage/PreferenceStore.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 
-#include <QPointer>
-
 namespace app {
 namespace {
 
@@ -57,50 +55,30 @@ void SettingsNotifier::updateSettings(const AppSettings& settings) {
 }
 
 void SettingsNotifier::change(Change change) {
-    if (!m_loaded.isOpen()) {
-        m_changesBeforeLoad.push_back(change);
-    }
-    setState(change(state()));
+    setState(m_load.change(state(), std::move(change)));
     launch(saveSettings());
 }
 
 QCoro::Task<void> SettingsNotifier::loaded() {
-    co_await m_loaded.wait();
+    co_await m_load.loaded();
 }
 
 QCoro::Task<void> SettingsNotifier::loadSettings() {
-    std::optional<AppSettings> stored;
-    const QPointer<SettingsNotifier> alive(this);
-    try {
+    auto read = [this]() -> QCoro::Task<std::optional<AppSettings>> {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
         const std::optional<QString> text = co_await store.getString(preferenceKeys::kAppSettings);
-        if (!alive) {
-            co_return;
+        if (!text) {
+            co_return std::nullopt;
         }
-        if (text) {
-            const auto json = nlohmann::ordered_json::parse(text->toStdString());
-            stored = AppSettings::fromJson(json);
-        }
-    } catch (...) {
-        // Unreadable: the record in memory stays as it is.
-    }
-    if (!alive) {
-        co_return;  // the read failed because the store went with its container
-    }
-    if (stored) {
-        AppSettings next = *stored;
-        for (const Change& change : m_changesBeforeLoad) {
-            next = change(next);
-        }
-        setState(std::move(next));
-    }
-    m_changesBeforeLoad.clear();
-    m_loaded.open();
+        // Unreadable text throws: the record in memory stays as it is.
+        co_return AppSettings::fromJson(nlohmann::ordered_json::parse(text->toStdString()));
+    };
+    auto settle = [this](AppSettings stored) { setState(std::move(stored)); };
+    co_await m_load.run(std::move(read), std::move(settle));
 }
 
 QCoro::Task<void> SettingsNotifier::saveSettings() {
-    // A write before the read could replace the stored record with defaults.
-    co_await m_loaded.wait();
+    co_await m_load.afterLoad();
     try {
         PreferenceStore& store = m_container.get(preferenceStoreProvider);
         co_await store.setString(preferenceKeys::kAppSettings, QString::fromStdString(state().toJson().dump()));

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "core/async/Latch.hpp"
 #include "core/state/StateHolder.hpp"
+#include "core/storage/StoredStateLoad.hpp"
 #include "features/settings/models/AppSettings.hpp"
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-#include <vector>
 
 namespace app {
 
@@ -30,19 +28,17 @@ public:
     /// Completes once the stored record has been read (or found missing or unreadable):
     /// from then on the state reflects what was stored.
     QCoro::Task<void> loaded();
-    bool isLoaded() const { return m_loaded.isOpen(); }
+    bool isLoaded() const { return m_load.isLoaded(); }
 
 private:
-    using Change = std::function<AppSettings(const AppSettings&)>;
+    using Change = StoredStateLoad<AppSettings>::Change;
 
     void change(Change change);
     QCoro::Task<void> loadSettings();
     QCoro::Task<void> saveSettings();
 
     ProviderContainer& m_container;
-    Latch m_loaded;
-    // Changes made while the stored record was still being read, replayed on it.
-    std::vector<Change> m_changesBeforeLoad;
+    StoredStateLoad<AppSettings> m_load{*this};
 };
 
 }  // namespace app

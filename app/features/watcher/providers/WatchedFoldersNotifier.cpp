@@ -4,40 +4,26 @@
 #include "core/state/ProviderContainer.hpp"
 #include "core/storage/PreferenceKeys.hpp"
 #include "core/storage/PreferenceStore.hpp"
-#include "features/compression/models/ImageItem.hpp"
-#include "features/compression/providers/CompressionRunProviders.hpp"
+#include "features/compression/services/CompressionService.hpp"
 #include "features/settings/providers/SettingsProviders.hpp"
 #include "features/watcher/providers/WatcherProviders.hpp"
 #include "features/watcher/services/FolderWatcherService.hpp"
-#include "features/watcher/services/LaunchAtLoginChannel.hpp"
+#include "features/watcher/services/LaunchAtLoginSync.hpp"
 #include "features/watcher/services/WatcherTimings.hpp"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QDebug>
 #include <QPointer>
 
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
 
 namespace app {
 namespace {
 
-QString errorText(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
 // Live events handled at once, as many as a compression run takes together.
 constexpr int kLiveEventsAtOnce = CompressionService::kGroupSize;
-
-// The last segment of a path; trailing separators do not count.
-QString lastSegment(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
-    }
-    return QFileInfo(path).fileName();
-}
 
 QList<WatchedFolder> replaced(QList<WatchedFolder> folders, const QString& id,
                               const std::function<WatchedFolder(const WatchedFolder&)>& change) {
@@ -59,7 +45,7 @@ const Provider<WatchedFoldersNotifier> watcherProvider{"watcherProvider", [](Pro
                                                        }};
 
 WatchedFoldersNotifier::WatchedFoldersNotifier(ProviderContainer& container, FolderWatcherService& service)
-    : m_container(container), m_service(service) {
+    : m_container(container), m_service(service), m_compressor(container) {
     // Listening from the start: a folder added while the load still runs is watched at
     // once, and its files must not go unheard.
     connect(&m_service, &FolderWatcherService::fileEvent, this,
@@ -68,7 +54,7 @@ WatchedFoldersNotifier::WatchedFoldersNotifier(ProviderContainer& container, Fol
 }
 
 QCoro::Task<void> WatchedFoldersNotifier::loaded() {
-    co_await m_loaded.wait();
+    co_await m_load.loaded();
 }
 
 std::optional<WatchedFolder> WatchedFoldersNotifier::findFolder(const QString& id) const {
@@ -80,11 +66,18 @@ std::optional<WatchedFolder> WatchedFoldersNotifier::findFolder(const QString& i
     return std::nullopt;
 }
 
-void WatchedFoldersNotifier::changeFolders(Change change) {
-    if (!m_loaded.isOpen()) {
-        m_changesBeforeLoad.push_back(change);
-    }
-    setState(state().copyWith({.folders = change(state().folders)}));
+void WatchedFoldersNotifier::changeState(StoredStateLoad<WatchedFoldersState>::Change change) {
+    setState(m_load.change(state(), std::move(change)));
+}
+
+void WatchedFoldersNotifier::changeFolders(FoldersChange change) {
+    changeState([change = std::move(change)](const WatchedFoldersState& base) {
+        return base.copyWith({.folders = change(base.folders)});
+    });
+}
+
+void WatchedFoldersNotifier::changeAutoStart(bool value) {
+    changeState([value](const WatchedFoldersState& base) { return base.copyWith({.isAutoStartEnabled = value}); });
 }
 
 void WatchedFoldersNotifier::addFolder(const QString& path) {
@@ -93,7 +86,7 @@ void WatchedFoldersNotifier::addFolder(const QString& path) {
         return;
     }
     const WatchedFolder folder = WatchedFolder::create(path);
-    if (!m_loaded.isOpen()) {
+    if (!m_load.isLoaded()) {
         m_addedBeforeLoad.push_back(folder.id());
     }
     changeFolders([folder](const QList<WatchedFolder>& base) {
@@ -154,113 +147,68 @@ void WatchedFoldersNotifier::toggleAutoStart(bool value) {
 }
 
 QCoro::Task<void> WatchedFoldersNotifier::setAutoStart(bool value) {
-    if (!m_loaded.isOpen()) {
-        m_autoStartChangedBeforeLoad = true;
-    }
-    setState(state().copyWith({.isAutoStartEnabled = value}));
+    changeAutoStart(value);
     launch(saveState());
     const QPointer<WatchedFoldersNotifier> alive(this);
-    bool refused = false;
-    try {
-        // The host answers a change it could not make with false.
-        if (!co_await LaunchAtLoginChannel::setEnabled(value)) {
-            qInfo().noquote() << QStringLiteral("Failed to toggle auto-start: ") + LaunchAtLoginChannel::kRefused;
-            refused = true;
-        }
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("Failed to toggle auto-start: ") + errorText(error);
-        refused = true;
-    }
-    if (!alive || !refused) {
+    const std::optional<bool> refusedWith = co_await launchAtLoginSync::request(value);
+    if (!alive || !refusedWith) {
         co_return;
     }
     // Refused: show and keep what the host actually does.
-    bool actual = false;
-    try {
-        actual = co_await LaunchAtLoginChannel::isEnabled();
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("Failed to check auto-start status: ") + errorText(error);
-    }
-    if (!alive) {
-        co_return;
-    }
-    setState(state().copyWith({.isAutoStartEnabled = actual}));
+    changeAutoStart(*refusedWith);
     launch(saveState());
 }
 
-QCoro::Task<void> WatchedFoldersNotifier::loadState() {
+QCoro::Task<std::optional<WatchedFoldersState>> WatchedFoldersNotifier::readState(QList<WatchedFolder>& stored) {
     const QPointer<WatchedFoldersNotifier> alive(this);
     PreferenceStore& store = m_container.get(preferenceStoreProvider);
 
-    QList<WatchedFolder> stored;
     std::optional<QStringList> texts;
     try {
         texts = co_await store.getStringList(preferenceKeys::kWatchedFolders);
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("⚠️ Could not read the watched folders: ") + errorText(error);
+    } catch (const std::exception&) {
+        qInfo().noquote() << QStringLiteral("⚠️ Could not read the watched folders: ") +
+                                 describeError(std::current_exception());
     }
     if (!alive) {
-        co_return;
+        co_return std::nullopt;
     }
-    for (const QString& text : texts.value_or(QStringList{})) {
-        try {
-            stored.append(WatchedFolder::fromJson(nlohmann::ordered_json::parse(text.toStdString())));
-        } catch (const std::exception& error) {
-            qInfo().noquote() << QStringLiteral("⚠️ Skipping unreadable watched folder: ") + errorText(error);
-            m_unreadableEntries.append(text);
-        }
-    }
+    m_stored = StoredWatchedFolders::read(texts.value_or(QStringList{}));
+    stored = m_stored.folders;
 
     std::optional<bool> storedAutoStart;
     try {
         storedAutoStart = co_await store.getBool(preferenceKeys::kAutoStartEnabled);
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("⚠️ Could not read the auto-start switch: ") + errorText(error);
+    } catch (const std::exception&) {
+        qInfo().noquote() << QStringLiteral("⚠️ Could not read the auto-start switch: ") +
+                                 describeError(std::current_exception());
     }
     if (!alive) {
-        co_return;
+        co_return std::nullopt;
     }
+    const bool status = co_await launchAtLoginSync::atLoad(storedAutoStart.value_or(false));
+    co_return WatchedFoldersState{stored, status};
+}
 
-    bool status = false;
-    try {
-        status = co_await LaunchAtLoginChannel::isEnabled();
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("Failed to check auto-start status: ") + errorText(error);
-    }
-    if (!alive) {
-        co_return;
-    }
-    // The stored wish turns the login item on, never off.
-    if (storedAutoStart.value_or(false) && !status) {
-        try {
-            if (co_await LaunchAtLoginChannel::setEnabled(true)) {
-                status = true;
-            } else {
-                qInfo().noquote() << QStringLiteral("Failed to sync enable: ") + LaunchAtLoginChannel::kRefused;
+QCoro::Task<void> WatchedFoldersNotifier::loadState() {
+    const QPointer<WatchedFoldersNotifier> alive(this);
+    QList<WatchedFolder> stored;
+    auto read = [this, &stored]() { return readState(stored); };
+    auto settle = [this](WatchedFoldersState loaded) {
+        // A folder added meanwhile that the stored list already had: its extra watch goes.
+        for (const QString& id : m_addedBeforeLoad) {
+            if (std::none_of(loaded.folders.begin(), loaded.folders.end(),
+                             [&](const WatchedFolder& f) { return f.id() == id; })) {
+                m_service.stopWatching(id);
             }
-        } catch (const std::exception& error) {
-            qInfo().noquote() << QStringLiteral("Failed to sync enable: ") + errorText(error);
         }
-        if (!alive) {
-            co_return;
-        }
-    }
-
-    QList<WatchedFolder> folders = stored;
-    for (const Change& change : m_changesBeforeLoad) {
-        folders = change(folders);
-    }
-    m_changesBeforeLoad.clear();
-    // A folder added meanwhile that the stored list already had: its extra watch goes.
-    for (const QString& id : m_addedBeforeLoad) {
-        if (std::none_of(folders.begin(), folders.end(), [&](const WatchedFolder& f) { return f.id() == id; })) {
-            m_service.stopWatching(id);
-        }
+        setState(std::move(loaded));
+    };
+    const bool running = co_await m_load.run(std::move(read), std::move(settle));
+    if (!running) {
+        co_return;
     }
     m_addedBeforeLoad.clear();
-    const bool autoStart = m_autoStartChangedBeforeLoad ? state().isAutoStartEnabled : status;
-    setState(WatchedFoldersState{folders, autoStart});
-    m_loaded.open();
 
     co_await QCoro::sleepFor(WatcherTimings::current().startDelay);
     if (!alive) {
@@ -284,30 +232,14 @@ QCoro::Task<void> WatchedFoldersNotifier::loadState() {
 }
 
 QCoro::Task<void> WatchedFoldersNotifier::saveState() {
-    // A write before the read would replace the stored list with an empty one.
-    co_await m_loaded.wait();
+    co_await m_load.afterLoad();
     const QPointer<WatchedFoldersNotifier> alive(this);
     PreferenceStore& store = m_container.get(preferenceStoreProvider);
-    QStringList texts;
-    for (const WatchedFolder& folder : state().folders) {
-        texts.append(QString::fromStdString(folder.toJson().dump()));
-    }
-    texts.append(m_unreadableEntries);
-    co_await store.setStringList(preferenceKeys::kWatchedFolders, texts);
+    co_await store.setStringList(preferenceKeys::kWatchedFolders, m_stored.texts(state().folders));
     if (!alive) {
         co_return;
     }
     co_await store.setBool(preferenceKeys::kAutoStartEnabled, state().isAutoStartEnabled);
-}
-
-QCoro::Task<QString> WatchedFoldersNotifier::outputRoot(WatchedFolder folder, QString settingsFolder) {
-    if (folder.outputDirectoryOverride() && !folder.outputDirectoryOverride()->isEmpty()) {
-        co_return *folder.outputDirectoryOverride();
-    }
-    if (!settingsFolder.isEmpty()) {
-        co_return settingsFolder;
-    }
-    co_return co_await m_container.get(compressionServiceProvider).getDefaultOutputPath();
 }
 
 QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool isLive) {
@@ -324,57 +256,10 @@ QCoro::Task<void> WatchedFoldersNotifier::handleFileEvent(FileEvent event, bool 
         }
         incrementProgress(folder.id(), 0, 1);
     }
-    ImageItem item = ImageItem::fromFile(path);
     const AppSettings settings = m_container.read(settingsProvider);
-    const int quality = folder.qualityOverride().value_or(settings.quality());
-    const CompressionPreset preset = folder.presetOverride().value_or(settings.preset());
-
-    co_await QCoro::sleepFor(WatcherTimings::current().compressDelay);
-    if (!alive) {
-        co_return;
-    }
-    try {
-        // Still growing (copied in through a path that gave no close event): wait until
-        // the size holds across a wait, so nothing half-written is compressed.
-        for (ImageItem now = ImageItem::fromFile(path); now.sizeInBytes() != item.sizeInBytes();
-             now = ImageItem::fromFile(path)) {
-            item = now;
-            co_await QCoro::sleepFor(WatcherTimings::current().compressDelay);
-            if (!alive) {
-                co_return;
-            }
-        }
-        CompressionService& service = m_container.get(compressionServiceProvider);
-        const QString root = co_await outputRoot(folder, settings.outputFolder());
-        if (!alive) {
-            co_return;
-        }
-        const QString destination = QDir(root).filePath(lastSegment(folder.path()));
-        if (!QDir().mkpath(destination)) {
-            throw std::runtime_error(("Cannot create folder: " + destination).toStdString());
-        }
-        if (QFileInfo::exists(QDir(destination).filePath(lastSegment(path)))) {
-            qInfo().noquote() << QStringLiteral("⏭️ Skipping %1 - Output already exists").arg(path);
-            co_return;
-        }
-        const QStringList formats = folder.autoConvertOverride().value_or(false)
-                                        ? folder.targetFormatsOverride().value_or(QStringList{})
-                                        : settings.targetFormats();
-        qInfo().noquote() << QStringLiteral("⚙️ Auto-compressing to: %1 with Q:%2, Formats: [%3]")
-                                 .arg(destination)
-                                 .arg(quality)
-                                 .arg(formats.join(QStringLiteral(", ")));
-        const CompressionService::UpdateCallback ignore = [](int, const ImageItem&) {};
-        QList<ImageItem> images{item};
-        co_await service.compressImages(std::move(images), ignore, destination, preset, quality, formats);
-        if (!alive) {
-            co_return;
-        }
-        if (isLive) {
-            incrementProgress(folder.id(), 1, 0);
-        }
-    } catch (const std::exception& error) {
-        qInfo().noquote() << QStringLiteral("❌ Auto-compression failed: ") + errorText(error);
+    const bool compressed = co_await m_compressor.compress(path, folder, settings);
+    if (alive && compressed && isLive) {
+        incrementProgress(folder.id(), 1, 0);
     }
 }
 
@@ -387,16 +272,15 @@ QCoro::Task<void> WatchedFoldersNotifier::scanAndProcessExistingFiles(WatchedFol
     }
     const WatchedFolder folder = findFolder(started.id()).value_or(started);
     const AppSettings settings = m_container.read(settingsProvider);
-    const QString root = co_await outputRoot(folder, settings.outputFolder());
+    const QString destination = co_await m_compressor.destinationOf(folder, settings);
     if (!alive) {
         co_return;
     }
-    const QDir destination(QDir(root).filePath(lastSegment(folder.path())));
     const int total = static_cast<int>(images.size());
     int done = 0;
     QStringList kept;
     for (const QString& image : images) {
-        if (QFileInfo::exists(destination.filePath(lastSegment(image)))) {
+        if (WatchedFileCompressor::hasOutput(destination, image)) {
             ++done;
         } else {
             kept.append(image);

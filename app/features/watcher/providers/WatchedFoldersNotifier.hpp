@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/async/Latch.hpp"
 #include "core/state/StateHolder.hpp"
+#include "core/storage/StoredStateLoad.hpp"
 #include "features/watcher/models/FileEvent.hpp"
+#include "features/watcher/models/StoredWatchedFolders.hpp"
 #include "features/watcher/models/WatchedFoldersState.hpp"
+#include "features/watcher/services/WatchedFileCompressor.hpp"
 
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -41,15 +41,19 @@ public:
 
     /// Completes once the stored folders were read and the state set from them.
     QCoro::Task<void> loaded();
-    bool isLoaded() const { return m_loaded.isOpen(); }
+    bool isLoaded() const { return m_load.isLoaded(); }
 
 private:
-    using Change = std::function<QList<WatchedFolder>(const QList<WatchedFolder>&)>;
+    using FoldersChange = std::function<QList<WatchedFolder>(const QList<WatchedFolder>&)>;
 
-    void changeFolders(Change change);
+    // Every change of the stored part goes through here, so the load can replay it.
+    void changeState(StoredStateLoad<WatchedFoldersState>::Change change);
+    void changeFolders(FoldersChange change);
+    void changeAutoStart(bool value);
     std::optional<WatchedFolder> findFolder(const QString& id) const;
 
     QCoro::Task<void> loadState();
+    QCoro::Task<std::optional<WatchedFoldersState>> readState(QList<WatchedFolder>& stored);
     QCoro::Task<void> saveState();
     QCoro::Task<void> setAutoStart(bool value);
     // Live events run side by side, a few at once; the rest wait here in arrival order.
@@ -58,21 +62,17 @@ private:
     QCoro::Task<void> handleLiveEvent(FileEvent event);
     QCoro::Task<void> handleFileEvent(FileEvent event, bool isLive);
     QCoro::Task<void> scanAndProcessExistingFiles(WatchedFolder folder);
-    /// The output root for `folder`: its override, else the settings', else the default.
-    QCoro::Task<QString> outputRoot(WatchedFolder folder, QString settingsFolder);
     void incrementProgress(const QString& id, int processed, int total);
     void updateFolderProgress(const QString& id, int total, int processed);
 
     ProviderContainer& m_container;
     FolderWatcherService& m_service;
-    Latch m_loaded;
-    // Folder changes made while the load was still reading, replayed on what it read.
-    std::vector<Change> m_changesBeforeLoad;
+    WatchedFileCompressor m_compressor;
+    StoredStateLoad<WatchedFoldersState> m_load{*this};
+    // Folders added while the load was still reading: one the stored list had already
+    // loses its extra watch.
     std::vector<QString> m_addedBeforeLoad;
-    bool m_autoStartChangedBeforeLoad = false;
-    // Stored entries that could not be read: written back as they were, so that no save
-    // loses them.
-    QStringList m_unreadableEntries;
+    StoredWatchedFolders m_stored;
     std::deque<FileEvent> m_waitingLiveEvents;
     int m_liveEventsRunning = 0;
 };

@@ -38,8 +38,10 @@ QCoro::Task<embedding::MethodReply> call(std::string method) {
 
 }  // namespace
 
-void LaunchAtLoginChannel::setMessenger(embedding::Messenger* target) {
+embedding::Messenger* LaunchAtLoginChannel::setMessenger(embedding::Messenger* target) {
+    embedding::Messenger* previous = messenger();
     messenger() = target;
+    return previous;
 }
 
 QCoro::Task<bool> LaunchAtLoginChannel::isEnabled() {

@@ -21,8 +21,8 @@ public:
     static constexpr const char* kName = "com.sablefin/launch_at_login";
 
     /// The messenger on which the host serves the channel; null (the start) makes every
-    /// call fail.
-    static void setMessenger(embedding::Messenger* messenger);
+    /// call fail. Returns the one it replaces (null when that one is gone).
+    static embedding::Messenger* setMessenger(embedding::Messenger* messenger);
 
     /// The host's answer to `isEnabled`; a null answer counts as off.
     static QCoro::Task<bool> isEnabled();

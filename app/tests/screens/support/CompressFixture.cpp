@@ -1,6 +1,5 @@
 #include "screens/support/CompressFixture.hpp"
 
-#include "core/engine/EngineRunner.hpp"
 #include "features/compression/providers/CompressionProviders.hpp"
 #include "features/compression/screens/MainScreen.hpp"
 #include "features/history/providers/HistoryProviders.hpp"
@@ -21,7 +20,7 @@ namespace app::testing {
 
 CompressFixture::CompressFixture() : CompressFixture(Options{}) {}
 
-CompressFixture::CompressFixture(Options options) {
+CompressFixture::CompressFixture(Options options) : engine(realEnginePath()) {
     // The application's look: style sheet, fonts and the icon fonts.
     AppTheme::apply(*qApp);
     nlohmann::ordered_json stored = nlohmann::ordered_json::object();
@@ -33,7 +32,6 @@ CompressFixture::CompressFixture(Options options) {
         stored["compression_history"] = options.history.dump();
     }
     scope.store.plant(stored);
-    EngineRunner::setEnginePathForTesting(realEnginePath());
     container = std::make_unique<ProviderContainer>();
     scope.install(*container);
     await(container->get(settingsProvider).loaded());
@@ -48,9 +46,8 @@ CompressFixture::CompressFixture(Options options) {
 CompressFixture::~CompressFixture() {
     delete m_screen.data();
     container->get(snackBarProvider).setHost(nullptr);
-    // Runs still going end with the container; the engine path goes back first.
+    // Runs still going end with the container, before the engine and the variables go back.
     container.reset();
-    EngineRunner::setEnginePathForTesting(std::nullopt);
 }
 
 MainScreen* CompressFixture::showScreen() {

@@ -3,6 +3,7 @@
 #include "core/state/ProviderContainer.hpp"
 #include "screens/support/ScreenTestScope.hpp"
 #include "support/FileTree.hpp"
+#include "support/TestScopes.hpp"
 
 #include <QLayout>
 #include <QPointer>
@@ -46,6 +47,9 @@ public:
 
     ScreenTestScope scope;
     FileTree tree;
+    EngineScope engine;
+    /// More variables for one test, put back after the container is gone.
+    EnvironmentScope environment;
     std::unique_ptr<ProviderContainer> container;
     QWidget window;
 

@@ -13,28 +13,12 @@ ScreenTestScope::ScreenTestScope(double timingScale)
     if (!m_home.isValid()) {
         qFatal("cannot create a temporary home folder");
     }
-    setVariable("HOME", m_home.path());
-    setVariable("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")));
+    m_environment.set("HOME", m_home.path());
+    m_environment.set("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")));
 }
 
 ScreenTestScope::~ScreenTestScope() {
     UiTiming::setScale(m_previousScale);
-    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-        if (it->value) {
-            qputenv(it->name.constData(), *it->value);
-        } else {
-            qunsetenv(it->name.constData());
-        }
-    }
-}
-
-void ScreenTestScope::setVariable(const char* name, const QString& value) {
-    SavedVariable saved{name, std::nullopt};
-    if (qEnvironmentVariableIsSet(name)) {
-        saved.value = qgetenv(name);
-    }
-    m_saved.push_back(std::move(saved));
-    qputenv(name, value.toLocal8Bit());
 }
 
 void ScreenTestScope::registerPlugins(embedding::PluginRegistry& registry) const {

@@ -2,17 +2,15 @@
 
 #include "core/state/ProviderContainer.hpp"
 #include "support/TemporaryPreferenceStore.hpp"
+#include "support/TestScopes.hpp"
 #include "screens/support/FakePlugins.hpp"
 
 #include <embedding/PluginRegistry.hpp>
 #include <embedding/plugins/QtDropTarget.hpp>
 
-#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace app::testing {
 
@@ -53,14 +51,8 @@ public:
     std::shared_ptr<FixedKeyValueStore> keyValueStore;
 
 private:
-    struct SavedVariable {
-        QByteArray name;
-        std::optional<QByteArray> value;
-    };
-    void setVariable(const char* name, const QString& value);
-
     QTemporaryDir m_home;
-    std::vector<SavedVariable> m_saved;
+    EnvironmentScope m_environment;
     double m_previousScale;
 };
 
