@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codec/avif_library.hpp"
 #include "codec/decode.hpp"
@@ -24,6 +25,13 @@ std::unexpected<Error> avif_failure(const AvifLibrary& lib, avifResult result, c
     std::string text = lib.resultToString(result);
     if (decoder && decoder->diag.error[0]) text += std::string(": ") + decoder->diag.error;
     return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kAvifDecodeFailed, text)));
+}
+
+/// A grid image names its item type "grid" in the item information near the start.
+bool may_be_grid(std::span<const std::uint8_t> data) {
+    constexpr std::string_view kGrid = "grid";
+    const auto head = data.first(std::min<std::size_t>(data.size(), 1u << 16));
+    return std::search(head.begin(), head.end(), kGrid.begin(), kGrid.end()) != head.end();
 }
 
 }  // namespace
@@ -63,6 +71,12 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     if (avifResult r = lib.decoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     const avifImage* frame = decoder->image;
+    // A frame of another size than declared is scaled to the declared size by libavif
+    // (a larger declared size passes the check above), into planes of its own: the AV1
+    // decoder's planes are lent, and only a grid is assembled into planes of the image's own.
+    if (frame->imageOwnsYUVPlanes && !may_be_grid(data))
+        return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kAvifFrameRescaled, std::to_string(declared_width),
+                                                                  std::to_string(declared_height))));
     if (frame->width != declared_width || frame->height != declared_height || frame->depth != declared_depth)
         return fail(texts::fill(texts::kDecodeFailed,
                                 texts::fill(texts::kAvifSizeMismatch, std::to_string(frame->width),
