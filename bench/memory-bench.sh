@@ -2,12 +2,14 @@
 # memory-bench.sh: peak memory (maximum resident set) of `engine` on one large, flat,
 # cheap-to-store image per run, to every output format, against the image's decoded size.
 # The goal it watches: a file's peak at most 4 × its decoded size plus a few tens of MB.
-# Settings: SIZE (4000: a SIZE×SIZE grey PNG), FORMATS (png jpeg webp avif), PRESETS
-# (balanced), BUILD (build/default). Prints one row per format and preset.
+# Settings: SIZE (4000: a SIZE×SIZE grey PNG), CHANNELS (1: grey; 3 for RGB, 4 for RGBA),
+# FORMATS (png jpeg webp avif), PRESETS (balanced), BUILD (build/default). Prints one row
+# per format and preset.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 SIZE=${SIZE:-4000}
+CHANNELS=${CHANNELS:-1}
 FORMATS=${FORMATS:-png jpeg webp avif}
 PRESETS=${PRESETS:-balanced}
 BUILD=${BUILD:-$ROOT/build/default}
@@ -17,19 +19,20 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/in"
 
-# A grey gradient with a little texture: small on disk, SIZE² bytes decoded.
-python3 - "$SIZE" "$WORK/in/grey.png" <<'PY'
+# A gradient with a little texture: small on disk, SIZE² × CHANNELS bytes decoded.
+python3 - "$SIZE" "$CHANNELS" "$WORK/in/flat.png" <<'PY'
 import struct, sys, zlib
-n = int(sys.argv[1])
-row = bytes((x * 255 // max(n - 1, 1)) ^ (x & 3) for x in range(n))
+n, channels = int(sys.argv[1]), int(sys.argv[2])
+colour = {1: 0, 3: 2, 4: 6}[channels]
+row = bytes(((x * 255 // max(n - 1, 1)) ^ (x & 3) ^ (c * 40)) if c < 3 else 200 for x in range(n) for c in range(channels))
 compressor = zlib.compressobj(9)
 data = b''.join(compressor.compress(b'\0' + row) for _ in range(n)) + compressor.flush()
 chunk = lambda t, d: struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
-with open(sys.argv[2], 'wb') as f:
-    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', n, n, 8, 0, 0, 0, 0))
+with open(sys.argv[3], 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', n, n, 8, colour, 0, 0, 0))
             + chunk(b'IDAT', data) + chunk(b'IEND', b''))
 PY
-decoded=$((SIZE * SIZE))
+decoded=$((SIZE * SIZE * CHANNELS))
 printf '%-6s %-9s %12s %12s %8s\n' format preset decoded_MB peak_MB ratio
 for preset in $PRESETS; do
   for format in $FORMATS; do

@@ -34,15 +34,10 @@ bool may_be_grid(std::span<const std::uint8_t> data) {
     return std::search(head.begin(), head.end(), kGrid.begin(), kGrid.end()) != head.end();
 }
 
-}  // namespace
-
-Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
-    const auto loaded = avif_library();
-    if (!loaded) return fail(texts::fill(texts::kDecodeFailed, loaded.error().message));
-    const AvifLibrary& lib = **loaded;
+Result<DecodedImage> decode_with(const AvifLibrary& lib, std::span<const std::uint8_t> data, int threads) {
     std::unique_ptr<avifDecoder, DecoderFree> decoder(lib.decoderCreate(), DecoderFree{&lib});
     if (!decoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
-    decoder->maxThreads = 2;
+    decoder->maxThreads = threads;
     decoder->imageDimensionLimit = 0;  // only the pixel-byte limit applies
     decoder->ignoreXMP = AVIF_TRUE;
     decoder->ignoreExif = AVIF_TRUE;
@@ -96,6 +91,18 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     if (frame->transformFlags & AVIF_TRANSFORM_IROT) turns = frame->irot.angle & 3;
     if (frame->transformFlags & AVIF_TRANSFORM_IMIR) mirror = frame->imir.mode & 1;
     return apply_orientation(std::move(*image), orientation_from_avif(turns, mirror));
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
+    const auto loaded = avif_library();
+    if (!loaded) return fail(texts::fill(texts::kDecodeFailed, loaded.error().message));
+    // The AV1 decoder fails the frame when it cannot start its threads; without threads of
+    // its own it needs none.
+    auto image = decode_with(**loaded, data, 2);
+    if (!image) image = decode_with(**loaded, data, 1);
+    return image;
 }
 
 }  // namespace engine

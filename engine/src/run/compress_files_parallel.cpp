@@ -72,6 +72,7 @@ std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector
     // Decided before any work starts, so that which input keeps a shared output does not
     // depend on which finishes first.
     const auto earlier = find_output_collisions(files, base, args);
+    keep_allocator_in_address_space();
     MemoryBudget budget(run_memory_budget(limit_workers_to_available_threads()));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <malloc.h>
@@ -61,6 +62,12 @@ std::uint64_t less(std::uint64_t total, std::uint64_t margin) { return total > m
 
 }  // namespace
 
+void keep_allocator_in_address_space() {
+    // Each thread's arena reserves 64 MiB of address space up front; under a cap that is
+    // room the images need. One arena serves them all.
+    if (address_space_limit() != kUnlimited) ::mallopt(M_ARENA_MAX, 1);
+}
+
 MemoryBudget::Lease MemoryBudget::acquire(std::uint64_t bytes) {
     std::unique_lock lock(m_mutex);
     m_freed.wait(lock, [&] { return m_held == 0 || m_held + bytes <= m_total; });
@@ -82,9 +89,6 @@ std::uint64_t run_memory_budget(std::size_t workers) {
     const std::uint64_t address_space = address_space_limit();
     std::uint64_t budget = kUnlimited;
     if (address_space != kUnlimited) {
-        // Each thread's arena reserves 64 MiB of address space up front; under a cap that
-        // is room the images need. One arena serves them all.
-        ::mallopt(M_ARENA_MAX, 1);
         budget = less(address_space, mapped_now() + kRunMargin + workers * per_worker);
     }
     const std::uint64_t memory = std::min(control_group_limit(), physical_memory());
@@ -93,22 +97,28 @@ std::uint64_t run_memory_budget(std::size_t workers) {
 }
 
 std::uint64_t estimated_peak(const ImageHeader& header, TargetKind kind, CompressionPreset preset) {
+    (void)preset;  // the presets' peaks are within a tenth of each other
     constexpr std::uint64_t kSmall = 16 * kMiB;
-    if (!header.has_size()) return kSmall;
+    if (!header.has_size() || kind == TargetKind::Unsupported) return kSmall;
     const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
     const std::uint64_t decoded = header.decoded_bytes();
-    // Measured peaks (maximum resident set, bench/memory-bench.sh) over the decoded image
-    // and the pixel count: the decoded image stays for the whole encode, and each encoder
-    // adds its own working buffers per pixel.
-    std::uint64_t per_pixel = 0;
+    // From the measured peaks (maximum resident set less the idle process, of flat grey,
+    // RGB and RGBA images of 3000 × 3000 to every format and preset, bench/memory-bench.sh):
+    // the decoded image and each encoder's buffers per pixel, rounded up. The PNG
+    // optimiser's trials grow with the decoded bytes.
+    std::uint64_t per_decoded_byte = 1, per_pixel = 0;
     switch (kind) {
-    case TargetKind::Png: per_pixel = preset == CompressionPreset::Max ? 40 : 24; break;
-    case TargetKind::Jpeg: per_pixel = 4; break;
-    case TargetKind::Webp: per_pixel = 4; break;
-    case TargetKind::Avif: per_pixel = 40; break;
-    case TargetKind::Unsupported: return kSmall;
+    case TargetKind::Png: per_decoded_byte = 18, per_pixel = 6; break;
+    case TargetKind::Jpeg: per_pixel = 6; break;
+    case TargetKind::Webp: per_pixel = 6; break;
+    case TargetKind::Avif: per_pixel = 36; break;
+    case TargetKind::Unsupported: break;
     }
-    return decoded + pixels * per_pixel + kSmall;
+    // Decoders that hold more than the output: a progressive JPEG's coefficients, the AV1
+    // decoder's planes.
+    if (header.format == ImageFormat::Jpeg) per_pixel += 6;
+    if (header.format == ImageFormat::Avif) per_pixel += 8;
+    return decoded * per_decoded_byte + pixels * per_pixel + kSmall;
 }
 
 }  // namespace engine

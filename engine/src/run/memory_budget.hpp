@@ -49,10 +49,13 @@ private:
     std::uint64_t m_held = 0;
 };
 
+/// Under an address-space limit, keeps the allocator to one arena for all threads (each
+/// arena reserves 64 MiB); before any thread is started.
+void keep_allocator_in_address_space();
+
 /// The memory of this run: the smallest of the address-space limit, the control group's
 /// memory limit and the physical memory, less what the process already takes and a
-/// margin for each of its `workers` threads. Under an address-space limit the allocator
-/// is also kept to one arena, whose reservations would otherwise take the room.
+/// margin for each of its `workers` threads.
 std::uint64_t run_memory_budget(std::size_t workers);
 
 /// The expected peak memory of compressing one file to `kind`, from its header; a small
