@@ -5,6 +5,8 @@
 # Settings: SIZE (4000: a SIZE×SIZE grey PNG), CHANNELS (1: grey; 3 for RGB, 4 for RGBA),
 # FORMATS (png jpeg webp avif), PRESETS (balanced), BUILD (build/default). Prints one row
 # per format and preset.
+# With COUNT (and CAP_MB), one run over COUNT copies of the image per format instead, under
+# an address-space cap of CAP_MB when given: files done, peak of the run, and its stderr.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
@@ -33,6 +35,22 @@ with open(sys.argv[3], 'wb') as f:
             + chunk(b'IDAT', data) + chunk(b'IEND', b''))
 PY
 decoded=$((SIZE * SIZE * CHANNELS))
+if [ -n "${COUNT:-}" ]; then
+  for i in $(seq 2 "$COUNT"); do cp "$WORK/in/flat.png" "$WORK/in/flat$i.png"; done
+  cap=(); [ -n "${CAP_MB:-}" ] && cap=(prlimit --as=$((CAP_MB * 1048576)))
+  printf '%-6s %-9s %6s %8s %12s\n' format preset files done peak_MB
+  for preset in $PRESETS; do
+    for format in $FORMATS; do
+      rm -rf "$WORK/out"
+      /usr/bin/time -o "$WORK/peak" -f '%M' "${cap[@]}" "$ENGINE" compress -i "$WORK/in" -o "$WORK/out" -f "$format" \
+        -p "$preset" >"$WORK/report" 2>"$WORK/errors" || true
+      done_files=$(grep -o '"success":[0-9]*' "$WORK/report" | cut -d: -f2)
+      printf '%-6s %-9s %6s %8s %12.1f\n' "$format" "$preset" "$COUNT" "${done_files:-0}" "$(echo "$(tail -1 "$WORK/peak") / 1024" | bc -l)"
+      sed 's/^/    /' "$WORK/errors" | sort | uniq -c | head -3
+    done
+  done
+  exit 0
+fi
 printf '%-6s %-9s %12s %12s %8s\n' format preset decoded_MB peak_MB ratio
 for preset in $PRESETS; do
   for format in $FORMATS; do
