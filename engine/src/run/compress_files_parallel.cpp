@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include "codec/header.hpp"
 #include "error_texts.hpp"
@@ -38,7 +39,9 @@ Result<FileResult> compress_one(const std::filesystem::path& file, const std::fi
                                     std::to_string(budget.total() / kMiB)));
         }
         const auto lease = budget.acquire(peak);
-        return compress_file(file, base, args, &guard);
+        // Isolated: while this file waits for its own parallel work, its thread must not
+        // take up another file and wait there for the budget this file holds.
+        return tbb::this_task_arena::isolate([&] { return compress_file(file, base, args, &guard); });
     } catch (const std::exception& e) {
         return fail(texts::fill(texts::kUnexpectedFailure, e.what()));
     } catch (...) {
