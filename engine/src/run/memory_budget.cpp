@@ -105,10 +105,10 @@ std::uint64_t estimated_peak(const ImageHeader& header, TargetKind kind, Compres
     // From the measured peaks (maximum resident set less the idle process, of flat grey,
     // RGB and RGBA images of 3000 × 3000 to every format and preset, bench/memory-bench.sh):
     // the decoded image and each encoder's buffers per pixel, rounded up. The PNG
-    // optimiser's trials grow with the decoded bytes.
+    // optimiser's copies also grow with the decoded bytes.
     std::uint64_t per_decoded_byte = 1, per_pixel = 0;
     switch (kind) {
-    case TargetKind::Png: per_decoded_byte = 18, per_pixel = 6; break;
+    case TargetKind::Png: per_decoded_byte = 3, per_pixel = 14; break;
     case TargetKind::Jpeg: per_pixel = 6; break;
     case TargetKind::Webp: per_pixel = 6; break;
     case TargetKind::Avif: per_pixel = 36; break;
