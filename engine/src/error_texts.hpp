@@ -27,6 +27,8 @@ inline constexpr std::string_view kOutputReplaced = "the output was replaced by 
 inline constexpr std::string_view kOutputCollision = "Output {} is already the output of {}";
 inline constexpr std::string_view kNotRegularFile = "Not a regular file";
 inline constexpr std::string_view kOutputIsInput = "Output would overwrite an input file: {}";
+inline constexpr std::string_view kMemoryBudgetExceeded =
+    "Image of {}x{} pixels needs about {} MiB to compress, more than the {} MiB of memory this run can use";
 inline constexpr std::string_view kUnexpectedFailure = "Unexpected failure: {}";
 
 // The report cannot reach standard output (the reader has gone away).
@@ -65,9 +67,12 @@ inline constexpr std::string_view kImageFormatNotSupported = "The {} format is n
 inline constexpr std::string_view kDecodeLimitExceeded =
     "Image of {}x{} pixels needs more than the 512 MiB decoding limit";
 inline constexpr std::string_view kImageEmpty = "Image has no pixels";
+inline constexpr std::string_view kFileTooLarge = "File of {} bytes is too large for an image of {}x{} pixels";
+inline constexpr std::string_view kFileTooLargeForAnyImage = "File of {} bytes is too large for any image it could hold";
 inline constexpr std::string_view kWebpDecodeFailed = "WebP decoding failed: {}";
 inline constexpr std::string_view kAvifSizeMismatch =
     "AVIF frame of {}x{} pixels (or its bit depth) does not match the declared {}x{}";
+inline constexpr std::string_view kAvifFrameRescaled = "AVIF frame does not have the declared {}x{} pixels";
 inline constexpr std::string_view kAvifDecodeFailed = "AVIF decoding failed: {}";
 inline constexpr std::string_view kJpegEncodeFailed = "JPEG encoding failed: {}";
 inline constexpr std::string_view kJpegNoRowsAccepted = "JPEG encoding failed: no rows were accepted";

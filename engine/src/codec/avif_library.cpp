@@ -31,6 +31,7 @@ Result<const AvifLibrary*> load() {
                     resolve(handle, "avifRWDataFree", library.rwDataFree) &&
                     resolve(handle, "avifImageCreate", library.imageCreate) &&
                     resolve(handle, "avifImageDestroy", library.imageDestroy) &&
+                    resolve(handle, "avifImageAllocatePlanes", library.imageAllocatePlanes) &&
                     resolve(handle, "avifImageYUVToRGB", library.imageYUVToRGB) &&
                     resolve(handle, "avifImageRGBToYUV", library.imageRGBToYUV) &&
                     resolve(handle, "avifEncoderCreate", library.encoderCreate) &&

@@ -15,6 +15,7 @@ struct AvifLibrary {
     decltype(&::avifRWDataFree) rwDataFree;
     decltype(&::avifImageCreate) imageCreate;
     decltype(&::avifImageDestroy) imageDestroy;
+    decltype(&::avifImageAllocatePlanes) imageAllocatePlanes;
     decltype(&::avifImageYUVToRGB) imageYUVToRGB;
     decltype(&::avifImageRGBToYUV) imageRGBToYUV;
     decltype(&::avifEncoderCreate) encoderCreate;

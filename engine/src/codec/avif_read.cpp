@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "codec/avif_library.hpp"
 #include "codec/decode.hpp"
@@ -26,15 +27,17 @@ std::unexpected<Error> avif_failure(const AvifLibrary& lib, avifResult result, c
     return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kAvifDecodeFailed, text)));
 }
 
-}  // namespace
+/// A grid image names its item type "grid" in the item information near the start.
+bool may_be_grid(std::span<const std::uint8_t> data) {
+    constexpr std::string_view kGrid = "grid";
+    const auto head = data.first(std::min<std::size_t>(data.size(), 1u << 16));
+    return std::search(head.begin(), head.end(), kGrid.begin(), kGrid.end()) != head.end();
+}
 
-Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
-    const auto loaded = avif_library();
-    if (!loaded) return fail(texts::fill(texts::kDecodeFailed, loaded.error().message));
-    const AvifLibrary& lib = **loaded;
+Result<DecodedImage> decode_with(const AvifLibrary& lib, std::span<const std::uint8_t> data, int threads) {
     std::unique_ptr<avifDecoder, DecoderFree> decoder(lib.decoderCreate(), DecoderFree{&lib});
     if (!decoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
-    decoder->maxThreads = 2;
+    decoder->maxThreads = threads;
     decoder->imageDimensionLimit = 0;  // only the pixel-byte limit applies
     decoder->ignoreXMP = AVIF_TRUE;
     decoder->ignoreExif = AVIF_TRUE;
@@ -63,6 +66,12 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     if (avifResult r = lib.decoderNextImage(decoder.get()); r != AVIF_RESULT_OK) return avif_failure(lib, r, decoder.get());
 
     const avifImage* frame = decoder->image;
+    // A frame of another size than declared is scaled to the declared size by libavif
+    // (a larger declared size passes the check above), into planes of its own: the AV1
+    // decoder's planes are lent, and only a grid is assembled into planes of the image's own.
+    if (frame->imageOwnsYUVPlanes && !may_be_grid(data))
+        return fail(texts::fill(texts::kDecodeFailed, texts::fill(texts::kAvifFrameRescaled, std::to_string(declared_width),
+                                                                  std::to_string(declared_height))));
     if (frame->width != declared_width || frame->height != declared_height || frame->depth != declared_depth)
         return fail(texts::fill(texts::kDecodeFailed,
                                 texts::fill(texts::kAvifSizeMismatch, std::to_string(frame->width),
@@ -82,6 +91,18 @@ Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
     if (frame->transformFlags & AVIF_TRANSFORM_IROT) turns = frame->irot.angle & 3;
     if (frame->transformFlags & AVIF_TRANSFORM_IMIR) mirror = frame->imir.mode & 1;
     return apply_orientation(std::move(*image), orientation_from_avif(turns, mirror));
+}
+
+}  // namespace
+
+Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data) {
+    const auto loaded = avif_library();
+    if (!loaded) return fail(texts::fill(texts::kDecodeFailed, loaded.error().message));
+    // The AV1 decoder fails the frame when it cannot start its threads; without threads of
+    // its own it needs none.
+    auto image = decode_with(**loaded, data, 2);
+    if (!image) image = decode_with(**loaded, data, 1);
+    return image;
 }
 
 }  // namespace engine

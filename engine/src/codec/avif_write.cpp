@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -37,18 +39,29 @@ std::unexpected<Error> avif_failure(const AvifLibrary& lib, avifResult result, c
     return fail(texts::fill(texts::kAvifEncodeFailed, text));
 }
 
-bool any_transparent(const std::vector<std::uint8_t>& rgba) {
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        if (rgba[i] != 255) return true;
+constexpr std::uint32_t kStripRows = 64;
+
+/// True when any pixel's alpha is below 255 once scaled to 8 bits (as it is stored).
+bool any_transparent(const DecodedImage& image) {
+    if (!has_alpha_channel(image.layout)) return false;
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(image.width) * 4 * kStripRows);
+    for (std::uint32_t y = 0; y < image.height; y += kStripRows) {
+        const std::uint32_t rows = std::min(kStripRows, image.height - y);
+        to_rgba8_rows(image, y, rows, strip.data());
+        const std::size_t bytes = static_cast<std::size_t>(image.width) * 4 * rows;
+        for (std::size_t i = 3; i < bytes; i += 4)
+            if (strip[i] != 255) return true;
+    }
     return false;
 }
 
-Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+// `consumed` is given the image once its pixels are in the encoder's YUV planes.
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset,
+                     const std::function<void()>& consumed) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kAvifEncodeFailed, ok.error().message));
     const auto loaded = avif_library();
     if (!loaded) return fail(texts::fill(texts::kAvifEncodeFailed, loaded.error().message));
     const AvifLibrary& lib = **loaded;
-    std::vector<std::uint8_t> rgba = to_rgba8(image);
     const AvifSettings settings = avif_settings(quality, preset);
     const int quantizer = avif_quantizer(settings.quality);
 
@@ -63,36 +76,87 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     avif->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
     avif->yuvRange = AVIF_RANGE_FULL;
     avif->alphaPremultiplied = AVIF_FALSE;
-    avifRGBImage rgb;
-    lib.rgbImageSetDefaults(&rgb, avif.get());
-    rgb.depth = 8;
-    rgb.format = AVIF_RGB_FORMAT_RGBA;
-    rgb.alphaPremultiplied = AVIF_FALSE;
     // An opaque image gets no alpha plane at all.
-    rgb.ignoreAlpha = any_transparent(rgba) ? AVIF_FALSE : AVIF_TRUE;
-    rgb.pixels = rgba.data();
-    rgb.rowBytes = image.width * 4;
-    if (avifResult r = lib.imageRGBToYUV(avif.get(), &rgb); r != AVIF_RESULT_OK) return avif_failure(lib, r, nullptr);
+    const bool alpha = any_transparent(image);
+    if (avifResult r = lib.imageAllocatePlanes(avif.get(), alpha ? AVIF_PLANES_ALL : AVIF_PLANES_YUV); r != AVIF_RESULT_OK)
+        return avif_failure(lib, r, nullptr);
 
-    std::unique_ptr<avifEncoder, EncoderFree> encoder(lib.encoderCreate(), EncoderFree{&lib});
-    if (!encoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
-    encoder->codecChoice = kAv1Encoder;
-    encoder->maxThreads = kEncoderThreads;
-    encoder->speed = settings.speed;
-    encoder->minQuantizer = encoder->maxQuantizer = quantizer;
-    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = quantizer;
+    // The conversion of 4:4:4 is per pixel, so a strip of rows at a time gives the same
+    // planes as the whole image at once, without an 8-bit RGBA copy of all of it.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * 4 * kStripRows);
+    for (std::uint32_t y = 0; y < image.height; y += kStripRows) {
+        const std::uint32_t rows = std::min(kStripRows, image.height - y);
+        std::unique_ptr<avifImage, ImageFree> strip(lib.imageCreate(image.width, rows, 8, AVIF_PIXEL_FORMAT_YUV444),
+                                                   ImageFree{&lib});
+        if (!strip) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
+        strip->colorPrimaries = avif->colorPrimaries;
+        strip->transferCharacteristics = avif->transferCharacteristics;
+        strip->matrixCoefficients = avif->matrixCoefficients;
+        strip->yuvRange = avif->yuvRange;
+        strip->alphaPremultiplied = avif->alphaPremultiplied;
+        // The strip lends the whole image's planes; it owns none of them.
+        for (int c = 0; c < AVIF_PLANE_COUNT_YUV; ++c) {
+            strip->yuvPlanes[c] = avif->yuvPlanes[c] + static_cast<std::size_t>(y) * avif->yuvRowBytes[c];
+            strip->yuvRowBytes[c] = avif->yuvRowBytes[c];
+        }
+        strip->imageOwnsYUVPlanes = AVIF_FALSE;
+        if (alpha) {
+            strip->alphaPlane = avif->alphaPlane + static_cast<std::size_t>(y) * avif->alphaRowBytes;
+            strip->alphaRowBytes = avif->alphaRowBytes;
+            strip->imageOwnsAlphaPlane = AVIF_FALSE;
+        }
+        to_rgba8_rows(image, y, rows, rgba.data());
+        avifRGBImage rgb;
+        lib.rgbImageSetDefaults(&rgb, strip.get());
+        rgb.depth = 8;
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.alphaPremultiplied = AVIF_FALSE;
+        rgb.ignoreAlpha = alpha ? AVIF_FALSE : AVIF_TRUE;
+        rgb.pixels = rgba.data();
+        rgb.rowBytes = image.width * 4;
+        const avifResult r = lib.imageRGBToYUV(strip.get(), &rgb);
+        // The conversion marks the planes it finds as the strip's own.
+        strip->imageOwnsYUVPlanes = AVIF_FALSE;
+        strip->imageOwnsAlphaPlane = AVIF_FALSE;
+        if (r != AVIF_RESULT_OK) return avif_failure(lib, r, nullptr);
+    }
+    std::vector<std::uint8_t>().swap(rgba);
+    if (consumed) consumed();
 
-    Output output{&lib};
-    if (avifResult r = lib.encoderWrite(encoder.get(), avif.get(), &output.data); r != AVIF_RESULT_OK)
-        return avif_failure(lib, r, encoder.get());
-    return Bytes(output.data.data, output.data.data + output.data.size);
+    // The AV1 encoder fails as a whole when it cannot start its threads (a per-user
+    // thread limit, an address-space cap): it is tried again with fewer, down to none of
+    // its own, before the file fails.
+    Result<Bytes> bytes = avif_failure(lib, AVIF_RESULT_UNKNOWN_ERROR, nullptr);
+    for (int threads = kEncoderThreads; threads >= 1; --threads) {
+        std::unique_ptr<avifEncoder, EncoderFree> encoder(lib.encoderCreate(), EncoderFree{&lib});
+        if (!encoder) return avif_failure(lib, AVIF_RESULT_OUT_OF_MEMORY, nullptr);
+        encoder->codecChoice = kAv1Encoder;
+        encoder->maxThreads = threads;
+        encoder->speed = settings.speed;
+        encoder->minQuantizer = encoder->maxQuantizer = quantizer;
+        encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = quantizer;
+
+        Output output{&lib};
+        const avifResult r = lib.encoderWrite(encoder.get(), avif.get(), &output.data);
+        if (r == AVIF_RESULT_OK) return Bytes(output.data.data, output.data.data + output.data.size);
+        bytes = avif_failure(lib, r, encoder.get());
+    }
+    return bytes;
 }
 
 }  // namespace
 
 Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     try {
-        return encode(image, quality, preset);
+        return encode(image, quality, preset, {});
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kAvifEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
+}
+
+Result<Bytes> encode_avif(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset, [&] { std::vector<std::uint8_t>().swap(image.pixels); });
     } catch (const std::bad_alloc&) {
         return fail(texts::fill(texts::kAvifEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
     }

@@ -13,6 +13,7 @@
 
 #include "codec/decoders.hpp"
 #include "codec/format.hpp"
+#include "codec/header.hpp"
 #include "error_texts.hpp"
 
 namespace engine {
@@ -57,13 +58,11 @@ Result<std::vector<std::uint8_t>> read_file(int fd, std::size_t size) {
     return data;
 }
 
-Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, const std::filesystem::path& path) {
-    ImageFormat format = sniff_format(data.first(std::min(data.size(), kSniffBytes)));
-    if (format == ImageFormat::Unknown) format = format_from_extension(path);
+Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, ImageFormat format, bool whole) {
     switch (format) {
     case ImageFormat::Png: return decode_png(data);
     case ImageFormat::Jpeg: return decode_jpeg(data);
-    case ImageFormat::Webp: return decode_webp(data);
+    case ImageFormat::Webp: return whole ? decode_webp(data) : decode_webp_start(data);
     case ImageFormat::Avif: return decode_avif(data);
     case ImageFormat::Unknown: return map_decode_error(texts::kUnknownImageFormat);
     default: return map_decode_error(texts::fill(texts::kImageFormatNotSupported, format_name(format)));
@@ -82,10 +81,27 @@ Result<DecodedImage> decode_image(const std::filesystem::path& path) {
     if (!S_ISREG(st.st_mode)) return fail(texts::fill(texts::kCannotOpen, texts::kNotRegularFile));
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return map_read_error(errno);
+    // Only as much as the image can need is read: a huge file around a small image (a
+    // sparse tail, say) is refused from its header, before its bytes are read.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const ImageHeader header = read_image_header(file.get(), size, path);
+    const std::uint64_t bound = largest_plausible_file(header);
+    std::uint64_t wanted = size;
+    if (size > bound) {
+        // An animation is shown as its first frame, which comes first: the rest can stay unread.
+        if (header.format == ImageFormat::Webp && header.animated) {
+            wanted = bound;
+        } else if (header.has_size()) {
+            return map_decode_error(texts::fill(texts::kFileTooLarge, std::to_string(size), std::to_string(header.width),
+                                                std::to_string(header.height)));
+        } else {
+            return map_decode_error(texts::fill(texts::kFileTooLargeForAnyImage, std::to_string(size)));
+        }
+    }
     try {
-        auto data = read_file(file.get(), static_cast<std::size_t>(st.st_size));
+        auto data = read_file(file.get(), static_cast<std::size_t>(wanted));
         if (!data) return std::unexpected(data.error());
-        return decode_bytes(*data, path);
+        return decode_bytes(*data, header.format, wanted == size);
     } catch (const std::bad_alloc&) {
         return map_decode_error(system_text(ENOMEM));
     }

@@ -30,4 +30,10 @@ Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, Compr
 Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset);
 Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset);
 
+// The same bytes from an image the encoder may release as soon as it has taken its pixels
+// (the image is left empty), which lowers the peak by the decoded size.
+Result<Bytes> encode_jpeg(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset);
+Result<Bytes> encode_webp(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset);
+Result<Bytes> encode_avif(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset);
+
 }  // namespace engine

@@ -91,15 +91,14 @@ std::size_t usable_pixels(const DecodedImage& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> to_rgba8(const DecodedImage& image) {
-    const std::size_t n = usable_pixels(image);
+void to_rgba8_rows(const DecodedImage& image, std::uint32_t first_row, std::uint32_t rows, std::uint8_t* out) {
+    const std::size_t first = static_cast<std::size_t>(first_row) * image.width;
+    const std::size_t end = std::min(usable_pixels(image), first + static_cast<std::size_t>(rows) * image.width);
     const std::size_t channels = channel_count(image.layout);
     const SampleReader in{image.pixels.data(), bytes_per_sample(image.layout)};
-    std::vector<std::uint8_t> out(output_bytes(image, 4), 0);
-    if (out.empty()) return out;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const std::size_t base = i * channels;
-        std::uint8_t* px = out.data() + i * 4;
+        std::uint8_t* px = out + (i - first) * 4;
         if (channels <= 2) {
             px[0] = px[1] = px[2] = in.at(base);
             px[3] = channels == 2 ? in.at(base + 1) : 255;
@@ -110,18 +109,16 @@ std::vector<std::uint8_t> to_rgba8(const DecodedImage& image) {
             px[3] = channels == 4 ? in.at(base + 3) : 255;
         }
     }
-    return out;
 }
 
-std::vector<std::uint8_t> to_rgb8(const DecodedImage& image) {
-    const std::size_t n = usable_pixels(image);
+void to_rgb8_rows(const DecodedImage& image, std::uint32_t first_row, std::uint32_t rows, std::uint8_t* out) {
+    const std::size_t first = static_cast<std::size_t>(first_row) * image.width;
+    const std::size_t end = std::min(usable_pixels(image), first + static_cast<std::size_t>(rows) * image.width);
     const std::size_t channels = channel_count(image.layout);
     const SampleReader in{image.pixels.data(), bytes_per_sample(image.layout)};
-    std::vector<std::uint8_t> out(output_bytes(image, 3), 0);
-    if (out.empty()) return out;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const std::size_t base = i * channels;
-        std::uint8_t* px = out.data() + i * 3;
+        std::uint8_t* px = out + (i - first) * 3;
         if (channels <= 2) {
             px[0] = px[1] = px[2] = in.at(base);
         } else {
@@ -130,6 +127,17 @@ std::vector<std::uint8_t> to_rgb8(const DecodedImage& image) {
             px[2] = in.at(base + 2);
         }
     }
+}
+
+std::vector<std::uint8_t> to_rgba8(const DecodedImage& image) {
+    std::vector<std::uint8_t> out(output_bytes(image, 4), 0);
+    if (!out.empty()) to_rgba8_rows(image, 0, image.height, out.data());
+    return out;
+}
+
+std::vector<std::uint8_t> to_rgb8(const DecodedImage& image) {
+    std::vector<std::uint8_t> out(output_bytes(image, 3), 0);
+    if (!out.empty()) to_rgb8_rows(image, 0, image.height, out.data());
     return out;
 }
 

@@ -36,6 +36,11 @@ std::vector<std::uint8_t> to_rgba8(const DecodedImage& image);
 /// 8-bit RGB copy: grey is copied to all three channels, alpha is dropped without blending.
 std::vector<std::uint8_t> to_rgb8(const DecodedImage& image);
 
+/// The same conversions for rows [first_row, first_row + rows) into `out`, which holds
+/// rows × width × 4 (or × 3) bytes: for encoders that take the image a strip at a time.
+void to_rgba8_rows(const DecodedImage& image, std::uint32_t first_row, std::uint32_t rows, std::uint8_t* out);
+void to_rgb8_rows(const DecodedImage& image, std::uint32_t first_row, std::uint32_t rows, std::uint8_t* out);
+
 /// True when any pixel is less than fully opaque; stops at the first such pixel.
 bool has_transparency(const DecodedImage& image);
 

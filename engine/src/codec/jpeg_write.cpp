@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -27,16 +29,20 @@ struct Compress {
     }
 };
 
-Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+// `consumed` is given the image once the library has taken every row, so that a caller
+// that is done with it can let it go before the library's last passes.
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset,
+                     const std::function<void()>& consumed) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kJpegEncodeFailed, ok.error().message));
-    const std::vector<std::uint8_t> rgb = to_rgb8(image);
+    // 8-bit RGB goes in as it is; other layouts a strip of rows at a time.
+    const bool direct = image.layout == PixelLayout::Rgb8;
+    std::vector<std::uint8_t> strip(direct ? 0 : static_cast<std::size_t>(image.width) * 3 * kRowsPerCall);
     const int jpeg_quality = static_cast<int>(adjust_quality(quality, preset));  // truncated toward zero
 
     Compress c;
     jpeg::install(c.errors, reinterpret_cast<j_common_ptr>(&c.cinfo));
     jpeg_compress_struct* cinfo = &c.cinfo;
     bool rows_refused = false;
-    const std::uint8_t* pixels = rgb.data();
     const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
 
     const bool ok = jpeg::guarded(c.errors, [&] {
@@ -56,16 +62,20 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
         JSAMPROW rows[kRowsPerCall];
         while (cinfo->next_scanline < cinfo->image_height) {
             const std::size_t first = cinfo->next_scanline;
-            std::size_t count = 0;
-            while (count < kRowsPerCall && first + count < cinfo->image_height) {
-                rows[count] = const_cast<JSAMPROW>(pixels + (first + count) * stride);
-                ++count;
+            const std::size_t count = std::min<std::size_t>(kRowsPerCall, cinfo->image_height - first);
+            const std::uint8_t* pixels = strip.data();
+            if (direct) {
+                pixels = image.pixels.data() + first * stride;
+            } else {
+                to_rgb8_rows(image, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), strip.data());
             }
+            for (std::size_t k = 0; k < count; ++k) rows[k] = const_cast<JSAMPROW>(pixels + k * stride);
             if (jpeg_write_scanlines(cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
                 rows_refused = true;
                 return;
             }
         }
+        if (consumed) consumed();
         jpeg_finish_compress(cinfo);
     });
     if (!ok) return fail(texts::fill(texts::kJpegEncodeFailed, c.errors.message));
@@ -77,7 +87,15 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
 
 Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     try {
-        return encode(image, quality, preset);
+        return encode(image, quality, preset, {});
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
+}
+
+Result<Bytes> encode_jpeg(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset, [&] { std::vector<std::uint8_t>().swap(image.pixels); });
     } catch (const std::bad_alloc&) {
         return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
     }

@@ -34,9 +34,6 @@ std::unexpected<Error> webp_failure(const char* text) {
 struct DemuxFree {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
-struct AnimFree {
-    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
-};
 
 int orientation_of(const WebPDemuxer* demux) {
     if (!(WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & EXIF_FLAG)) return 1;
@@ -49,34 +46,50 @@ int orientation_of(const WebPDemuxer* demux) {
     return orientation;
 }
 
-// An animation is shown as its first frame, composed on the canvas as a viewer would.
-Result<DecodedImage> first_frame(const WebPData& data, std::uint32_t width, std::uint32_t height) {
-    if (auto ok = check_decode_limit(width, height, 4); !ok) return std::unexpected(ok.error());
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return webp_failure(status_text(VP8_STATUS_INVALID_PARAM));
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimFree> decoder(WebPAnimDecoderNew(&data, &options));
-    if (!decoder) return webp_failure(status_text(VP8_STATUS_BITSTREAM_ERROR));
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) || !frame)
+struct FrameRelease {
+    WebPIterator* iterator;
+    ~FrameRelease() { WebPDemuxReleaseIterator(iterator); }
+};
+
+// An animation is shown as its first frame on the canvas, as a viewer shows it: the canvas
+// starts transparent and the first frame replaces its rectangle whatever its blend mode.
+// That frame is decoded straight into the canvas, which is the one full-size buffer.
+Result<DecodedImage> first_frame(const WebPDemuxer* demux, std::uint32_t width, std::uint32_t height) {
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame)) return webp_failure(status_text(VP8_STATUS_NOT_ENOUGH_DATA));
+    const FrameRelease release{&frame};
+    if (!frame.complete) return webp_failure(status_text(VP8_STATUS_NOT_ENOUGH_DATA));
+    if (frame.width <= 0 || frame.height <= 0 || frame.x_offset < 0 || frame.y_offset < 0 ||
+        static_cast<std::uint64_t>(frame.x_offset) + static_cast<std::uint64_t>(frame.width) > width ||
+        static_cast<std::uint64_t>(frame.y_offset) + static_cast<std::uint64_t>(frame.height) > height)
         return webp_failure(status_text(VP8_STATUS_BITSTREAM_ERROR));
     auto image = allocate_image(width, height, PixelLayout::Rgba8);
     if (!image) return std::unexpected(image.error());
-    std::memcpy(image->pixels.data(), frame, image->pixels.size());
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return webp_failure(status_text(VP8_STATUS_INVALID_PARAM));
+    const std::size_t stride = image->row_bytes();
+    const std::size_t first = static_cast<std::size_t>(frame.y_offset) * stride + static_cast<std::size_t>(frame.x_offset) * 4;
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = image->pixels.data() + first;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = stride * static_cast<std::size_t>(frame.height - 1) + static_cast<std::size_t>(frame.width) * 4;
+    const VP8StatusCode decoded = WebPDecode(frame.fragment.bytes, frame.fragment.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (decoded != VP8_STATUS_OK) return webp_failure(status_text(decoded));
+    if (config.input.width != frame.width || config.input.height != frame.height)
+        return webp_failure(status_text(VP8_STATUS_BITSTREAM_ERROR));
     return image;
 }
 
-}  // namespace
-
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) {
+Result<DecodedImage> decode(std::span<const std::uint8_t> data, bool whole) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
     if (status != VP8_STATUS_OK) return webp_failure(status_text(status));
 
-    const WebPData whole{data.data(), data.size()};
-    std::unique_ptr<WebPDemuxer, DemuxFree> demux(WebPDemux(&whole));
+    const WebPData bytes{data.data(), data.size()};
+    // A file cut short on purpose is read as far as it goes: its first frame is complete.
+    std::unique_ptr<WebPDemuxer, DemuxFree> demux(whole ? WebPDemux(&bytes) : WebPDemuxPartial(&bytes, nullptr));
     if (!demux) return webp_failure(status_text(VP8_STATUS_BITSTREAM_ERROR));
     // The canvas size rules; for a still image it equals the bitstream's size.
     const auto width = static_cast<std::uint32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
@@ -84,7 +97,7 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) {
     const int orientation = orientation_of(demux.get());
 
     if (features.has_animation) {
-        auto image = first_frame(whole, width, height);
+        auto image = first_frame(demux.get(), width, height);
         if (!image) return image;
         return apply_orientation(std::move(*image), orientation);
     }
@@ -104,5 +117,10 @@ Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) {
     if (decoded != VP8_STATUS_OK) return webp_failure(status_text(decoded));
     return apply_orientation(std::move(*image), orientation);
 }
+
+}  // namespace
+
+Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) { return decode(data, true); }
+Result<DecodedImage> decode_webp_start(std::span<const std::uint8_t> data) { return decode(data, false); }
 
 }  // namespace engine

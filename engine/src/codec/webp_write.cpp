@@ -1,5 +1,6 @@
 #include <webp/encode.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -26,16 +27,10 @@ struct Resources {
 
 std::unexpected<Error> webp_failure(int code) { return fail(texts::fill(texts::kWebpEncodeFailed, std::to_string(code))); }
 
-Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
+// `consumed` is given the image once the picture holds its own copy of the pixels.
+Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset,
+                     const std::function<void()>& consumed) {
     if (auto ok = check_consistent(image); !ok) return fail(texts::fill(texts::kWebpEncodeRefused, ok.error().message));
-    // Without an alpha channel the pixels go in as RGB (the picture's alpha is then 255,
-    // exactly what an RGBA copy would carry), straight from the decoded buffer when it
-    // already is 8-bit RGB.
-    const bool opaque = !has_alpha_channel(image.layout);
-    const std::vector<std::uint8_t> converted =
-        image.layout == PixelLayout::Rgb8 ? std::vector<std::uint8_t>{} : opaque ? to_rgb8(image) : to_rgba8(image);
-    const std::uint8_t* pixels = image.layout == PixelLayout::Rgb8 ? image.pixels.data() : converted.data();
-
     WebPConfig config;
     if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.0f, kEncoderVersion))
         return fail(std::string(texts::kWebpConfigInvalid));
@@ -47,14 +42,25 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     WebPMemoryWriterInit(&r.writer);
     if (!WebPPictureInitInternal(&r.picture, kEncoderVersion)) return webp_failure(VP8_ENC_ERROR_OUT_OF_MEMORY);
     r.picture_ready = true;
-    r.picture.use_argb = 1;
     r.picture.width = static_cast<int>(image.width);
     r.picture.height = static_cast<int>(image.height);
     if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION)
         return webp_failure(VP8_ENC_ERROR_BAD_DIMENSION);
-    const int stride = static_cast<int>(image.width) * (opaque ? 3 : 4);
-    if (!(opaque ? WebPPictureImportRGB(&r.picture, pixels, stride) : WebPPictureImportRGBA(&r.picture, pixels, stride)))
-        return webp_failure(r.picture.error_code);
+    {
+        // Imported straight into the encoder's YUV planes: the lossy encoder turns an ARGB
+        // picture into the same planes with the same conversion, after holding both.
+        // Without an alpha channel the pixels go in as RGB (alpha 255, which the import
+        // drops), straight from the decoded buffer when it already is 8-bit RGB or RGBA.
+        const bool opaque = !has_alpha_channel(image.layout);
+        const bool direct = image.layout == PixelLayout::Rgb8 || image.layout == PixelLayout::Rgba8;
+        const std::vector<std::uint8_t> converted = direct ? std::vector<std::uint8_t>{} : opaque ? to_rgb8(image) : to_rgba8(image);
+        const std::uint8_t* pixels = direct ? image.pixels.data() : converted.data();
+        const int stride = static_cast<int>(image.width) * (opaque ? 3 : 4);
+        r.picture.use_argb = 0;
+        if (!(opaque ? WebPPictureImportRGB(&r.picture, pixels, stride) : WebPPictureImportRGBA(&r.picture, pixels, stride)))
+            return webp_failure(r.picture.error_code);
+    }
+    if (consumed) consumed();
     if (!WebPValidateConfig(&config)) return fail(std::string(texts::kWebpConfigInvalid));
 
     r.picture.writer = WebPMemoryWrite;
@@ -67,7 +73,15 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
 
 Result<Bytes> encode_webp(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
     try {
-        return encode(image, quality, preset);
+        return encode(image, quality, preset, {});
+    } catch (const std::bad_alloc&) {
+        return fail(texts::fill(texts::kWebpEncodeRefused, std::error_code(ENOMEM, std::generic_category()).message()));
+    }
+}
+
+Result<Bytes> encode_webp(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset) {
+    try {
+        return encode(image, quality, preset, [&] { std::vector<std::uint8_t>().swap(image.pixels); });
     } catch (const std::bad_alloc&) {
         return fail(texts::fill(texts::kWebpEncodeRefused, std::error_code(ENOMEM, std::generic_category()).message()));
     }

@@ -33,6 +33,7 @@ struct Encoded {
 };
 
 // The input is decoded once: the transparency test reads the image the JPEG encoder gets.
+// The lossy encoders take the image over and let it go once they hold its pixels.
 // A failed decode fails the file either way, so the warning is never needed then.
 Result<Encoded> encode(TargetKind kind, const fs::path& input, const CompressArgs& args) {
     if (kind == TargetKind::Unsupported) return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
@@ -44,10 +45,10 @@ Result<Encoded> encode(TargetKind kind, const fs::path& input, const CompressArg
         case TargetKind::Png: bytes = compress_png(*image, args.preset); break;
         case TargetKind::Jpeg:
             alpha_warning = wants_alpha_warning(kind, input) && has_transparency(*image);
-            bytes = encode_jpeg(*image, args.quality, args.preset);
+            bytes = encode_jpeg(std::move(*image), args.quality, args.preset);
             break;
-        case TargetKind::Webp: bytes = encode_webp(*image, args.quality, args.preset); break;
-        case TargetKind::Avif: bytes = encode_avif(*image, args.quality, args.preset); break;
+        case TargetKind::Webp: bytes = encode_webp(std::move(*image), args.quality, args.preset); break;
+        case TargetKind::Avif: bytes = encode_avif(std::move(*image), args.quality, args.preset); break;
         case TargetKind::Unsupported: break;
     }
     if (!bytes) return std::unexpected(std::move(bytes.error()));

@@ -6,13 +6,16 @@
 #include <unordered_map>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include "codec/header.hpp"
 #include "error_texts.hpp"
 #include "pipeline/compress_file.hpp"
 #include "pipeline/names.hpp"
 #include "pipeline/output_guard.hpp"
 #include "pipeline/path_parts.hpp"
 #include "report/lossy_utf8.hpp"
+#include "run/memory_budget.hpp"
 #include "run/standard_streams.hpp"
 #include "run/thread_allowance.hpp"
 
@@ -23,9 +26,22 @@ namespace {
 /// One file's outcome; an exception from deep inside (memory exhausted, say) fails this
 /// file alone instead of the run.
 Result<FileResult> compress_one(const std::filesystem::path& file, const std::filesystem::path& base,
-                                const CompressArgs& args, OutputGuard& guard) {
+                                const CompressArgs& args, OutputGuard& guard, MemoryBudget& budget) {
     try {
-        return compress_file(file, base, args, &guard);
+        // Files wait for room instead of failing together; one that cannot fit even alone
+        // is refused before it is decoded.
+        const ImageHeader header = read_image_header(file);
+        const std::uint64_t peak = estimated_peak(header, target_kind(args.format, file), args.preset);
+        if (!budget.fits_alone(peak)) {
+            constexpr std::uint64_t kMiB = 1ull << 20;
+            return fail(texts::fill(texts::kMemoryBudgetExceeded, std::to_string(header.width),
+                                    std::to_string(header.height), std::to_string((peak + kMiB - 1) / kMiB),
+                                    std::to_string(budget.total() / kMiB)));
+        }
+        const auto lease = budget.acquire(peak);
+        // Isolated: while this file waits for its own parallel work, its thread must not
+        // take up another file and wait there for the budget this file holds.
+        return tbb::this_task_arena::isolate([&] { return compress_file(file, base, args, &guard); });
     } catch (const std::exception& e) {
         return fail(texts::fill(texts::kUnexpectedFailure, e.what()));
     } catch (...) {
@@ -59,7 +75,8 @@ std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector
     // Decided before any work starts, so that which input keeps a shared output does not
     // depend on which finishes first.
     const auto earlier = find_output_collisions(files, base, args);
-    limit_workers_to_available_threads();
+    keep_allocator_in_address_space();
+    MemoryBudget budget(run_memory_budget(limit_workers_to_available_threads()));
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             if (earlier[i]) {
@@ -70,7 +87,7 @@ std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector
                                                          display_path(files[*earlier[i]]))));
                 continue;
             }
-            auto result = compress_one(files[i], base, args, guard);
+            auto result = compress_one(files[i], base, args, guard, budget);
             if (result) {
                 slots[i] = std::move(*result);
             } else {

@@ -142,11 +142,13 @@ TEST_P(ThreadShortage, RunEndsWithItsReportOnFewerWorkers) {
     fs::create_directories(dir / "in");
     for (int i = 0; i < 6; ++i)
         write_file(dir / "in" / ("p" + std::to_string(i) + ".png"), png_bytes(gradient(24 + i, 20, PixelLayout::Rgba8)));
-    for (const char* format : {"png", "webp", "jpeg"}) {
+    // The AV1 encoder and decoder start threads of their own.
+    write_file(dir / "in" / "a.avif", avif_bytes(gradient(40, 30, PixelLayout::Rgb8)));
+    for (const char* format : {"png", "webp", "jpeg", "avif"}) {
         const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / (std::string("out_") + format), "-f", format},
                                          preloaded(THREAD_SHIM, "ENGINE_THREAD_LIMIT=" + std::to_string(GetParam())));
         ASSERT_EQ(run.status, 0) << format << ": " << run.err;
-        EXPECT_EQ(run.report()["success"], 6) << format << ": " << run.err;
+        EXPECT_EQ(run.report()["success"], 7) << format << ": " << run.err;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +58,10 @@ EngineRun run_binary(const std::string& binary, const std::vector<std::string>& 
             ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
         }
         for (const int fd : options.closed) ::close(fd);
+        if (options.address_space) {
+            const struct rlimit limit{*options.address_space, *options.address_space};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+        }
         if (options.as_user) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*options.as_user) != 0 || ::setuid(*options.as_user) != 0) {
                 _exit(126);

@@ -3,6 +3,7 @@
 // Running the real `engine` binary and looking at what it left behind.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct RunOptions {
     std::vector<std::string> environment;
     /// Loaded before the program's own libraries (a shim of the tests).
     std::string preload;
+    /// An address-space limit (RLIMIT_AS) in bytes for the program.
+    std::optional<std::uint64_t> address_space;
     /// Standard descriptors (0, 1, 2) that the program starts with closed; the stream
     /// collected for a closed one stays empty.
     std::vector<int> closed;

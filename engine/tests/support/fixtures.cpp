@@ -413,18 +413,18 @@ Bytes webp_bytes(const DecodedImage& image, const WebpOptions& options) {
     return riff_webp(body);
 }
 
-Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames) {
+Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames, const AnimationCanvas& canvas) {
     if (frames.empty()) die("no frames");
     const std::uint32_t width = frames.front().width, height = frames.front().height;
     Bytes body;
-    append_webp_chunk(body, "VP8X", vp8x(0x02 | 0x10, width, height));
+    append_webp_chunk(body, "VP8X", vp8x(0x02 | 0x10, canvas.width ? canvas.width : width, canvas.height ? canvas.height : height));
     Bytes anim = {0, 0, 0, 0, 0, 0};  // background colour, loop forever
     append_webp_chunk(body, "ANIM", anim);
     for (const auto& frame : frames) {
         const auto chunks = webp_chunks(webp_bytes(frame, {.lossless = true}));
         Bytes anmf;
-        append_le24(anmf, 0);
-        append_le24(anmf, 0);
+        append_le24(anmf, canvas.x / 2);
+        append_le24(anmf, canvas.y / 2);
         append_le24(anmf, width - 1);
         append_le24(anmf, height - 1);
         append_le24(anmf, 100);

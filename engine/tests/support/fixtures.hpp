@@ -64,8 +64,17 @@ struct WebpOptions {
 /// A WebP of the image's 8-bit RGBA conversion; alpha is kept when the layout has it.
 Bytes webp_bytes(const DecodedImage& image, const WebpOptions& options = {});
 
+/// Where an animation's frames lie: on a canvas of this size (the first frame's size when
+/// 0), at this offset (even numbers, as the format stores half of it).
+struct AnimationCanvas {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+};
+
 /// An animated WebP whose frames are the given images (all the same size), lossless.
-Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames);
+Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames, const AnimationCanvas& canvas = {});
 
 struct AvifOptions {
     int depth = 8;                 ///< 8, 10 or 12

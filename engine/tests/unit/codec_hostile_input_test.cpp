@@ -280,3 +280,13 @@ TEST(AvifDeclaredSize, AFrameLargerThanDeclaredIsRefused) {
         EXPECT_TRUE(decoded.error().message.starts_with("Format error decoding image: ")) << decoded.error().message;
     }
 }
+
+TEST(AvifDeclaredSize, AFrameSmallerThanDeclaredIsRefused) {
+    const Bytes avif = avif_bytes(gradient(64, 48, PixelLayout::Rgb8));
+    for (const auto& [w, h] : {std::pair<std::uint32_t, std::uint32_t>{65, 48}, {64, 49}, {128, 96}, {4000, 3000}}) {
+        const auto decoded = decode_bytes(avif_declaring(avif, w, h), "a.avif");
+        ASSERT_FALSE(decoded) << w << "x" << h << " passed as " << decoded->width << "x" << decoded->height;
+        EXPECT_EQ(decoded.error().message, "Format error decoding image: AVIF frame does not have the declared " +
+                                               std::to_string(w) + "x" + std::to_string(h) + " pixels");
+    }
+}

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -24,14 +27,34 @@ using namespace engine::test;
 #endif
 
 #if SABLEFIN_TRACK_ALLOCATIONS
+// Also the peak of the heap in use while tracking (blocks freed then that were taken
+// before only lower it).
 namespace {
 std::atomic<bool> g_tracking{false};
 std::atomic<std::size_t> g_largest{0};
+std::atomic<std::int64_t> g_live{0};
+std::atomic<std::int64_t> g_peak{0};
 void note(std::size_t size) {
     if (!g_tracking.load(std::memory_order_relaxed)) return;
     std::size_t seen = g_largest.load(std::memory_order_relaxed);
     while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
     }
+}
+void taken(void* p) {
+    if (!p || !g_tracking.load(std::memory_order_relaxed)) return;
+    const std::int64_t live = g_live += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t seen = g_peak.load(std::memory_order_relaxed);
+    while (live > seen && !g_peak.compare_exchange_weak(seen, live)) {
+    }
+}
+void given_back(void* p) {
+    if (p && g_tracking.load(std::memory_order_relaxed)) g_live -= static_cast<std::int64_t>(malloc_usable_size(p));
+}
+void start_tracking() {
+    g_largest = 0;
+    g_live = 0;
+    g_peak = 0;
+    g_tracking = true;
 }
 }  // namespace
 
@@ -39,17 +62,29 @@ extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
 void* malloc(std::size_t size) noexcept {
     note(size);
-    return __libc_malloc(size);
+    void* p = __libc_malloc(size);
+    taken(p);
+    return p;
 }
 void* calloc(std::size_t count, std::size_t size) noexcept {
     note(count && size > SIZE_MAX / count ? SIZE_MAX : count * size);
-    return __libc_calloc(count, size);
+    void* p = __libc_calloc(count, size);
+    taken(p);
+    return p;
 }
 void* realloc(void* p, std::size_t size) noexcept {
     note(size);
-    return __libc_realloc(p, size);
+    given_back(p);
+    void* q = __libc_realloc(p, size);
+    taken(q);
+    return q;
+}
+void free(void* p) noexcept {
+    given_back(p);
+    __libc_free(p);
 }
 }
 #endif
@@ -108,8 +143,7 @@ TEST_P(HugeHeader, FailsBeforeAnyLargeAllocation) {
     TempDir dir;
     write_file(dir / c.file_name, c.file());
 #if SABLEFIN_TRACK_ALLOCATIONS
-    g_largest = 0;
-    g_tracking = true;
+    start_tracking();
 #endif
     auto decoded = decode_image(dir / c.file_name);
 #if SABLEFIN_TRACK_ALLOCATIONS
@@ -147,3 +181,124 @@ TEST(CodecLimits, PixelBytesAreCheckedWithoutOverflow) {
     EXPECT_FALSE(check_decode_limit(8192, 16385, 4));
     EXPECT_FALSE(check_decode_limit(0, 16, 4));
 }
+
+namespace {
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+/// The file grown to `size` bytes by a sparse tail of zeros, without writing them.
+void grow_sparse(const std::filesystem::path& path, std::uint64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+}
+
+struct TailCase {
+    const char* name;
+    const char* file_name;
+    std::function<Bytes()> file;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+const TailCase kTailCases[] = {
+    {"png", "a.png", [] { return png_bytes(gradient(64, 48, PixelLayout::Rgb8)); }},
+    {"png_16bit_alpha", "a.png", [] { return png_bytes(gradient(64, 48, PixelLayout::Rgba16)); }},
+    {"jpeg", "a.jpg", [] { return jpeg_bytes(gradient(64, 48, PixelLayout::Rgb8)); }},
+    {"webp", "a.webp", [] { return webp_bytes(gradient(64, 48, PixelLayout::Rgb8)); }},
+    {"webp_extended", "a.webp", [] { return webp_bytes(gradient(64, 48, PixelLayout::Rgba8), {.exif_orientation = 1}); }},
+    {"avif", "a.avif", [] { return avif_bytes(gradient(64, 48, PixelLayout::Rgb8)); }},
+};
+
+class HugeFile : public testing::TestWithParam<TailCase> {};
+
+// A small image at the start of a gigabyte file: refused from its header, not read whole.
+TEST_P(HugeFile, AroundASmallImageIsRefusedUnread) {
+    const auto& c = GetParam();
+    TempDir dir;
+    write_file(dir / c.file_name, c.file());
+    ASSERT_TRUE(decode_image(dir / c.file_name)) << "the image alone";
+    grow_sparse(dir / c.file_name, kGiB);
+#if SABLEFIN_TRACK_ALLOCATIONS
+    start_tracking();
+#endif
+    auto decoded = decode_image(dir / c.file_name);
+#if SABLEFIN_TRACK_ALLOCATIONS
+    g_tracking = false;
+    EXPECT_LT(g_largest.load(), std::size_t{1} << 20) << "largest single allocation";
+#endif
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().message,
+              "Format error decoding image: File of 1073741824 bytes is too large for an image of 64x48 pixels");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, HugeFile, testing::ValuesIn(kTailCases),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// Data after the image's end is legal: a tail within the bound still decodes.
+TEST(HugeFile, AModestTailAfterTheImageIsAccepted) {
+    for (const auto& c : {kTailCases[0], kTailCases[2], kTailCases[3]}) {
+        TempDir dir;
+        write_file(dir / c.file_name, c.file());
+        grow_sparse(dir / c.file_name, std::filesystem::file_size(dir / c.file_name) + (1u << 20));
+        const auto decoded = decode_image(dir / c.file_name);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error().message;
+        EXPECT_EQ(decoded->width, 64u) << c.name;
+    }
+}
+
+// An animation is shown as its first frame, which a long file is read only as far as.
+TEST(HugeFile, AnAnimationIsReadOnlyToItsFirstFrame) {
+    TempDir dir;
+    write_file(dir / "a.webp", animated_webp_bytes({gradient(64, 48, PixelLayout::Rgba8), solid(64, 48, PixelLayout::Rgba8, {9, 9, 9, 255})}));
+    grow_sparse(dir / "a.webp", kGiB);
+#if SABLEFIN_TRACK_ALLOCATIONS
+    start_tracking();
+#endif
+    const auto decoded = decode_image(dir / "a.webp");
+#if SABLEFIN_TRACK_ALLOCATIONS
+    g_tracking = false;
+    EXPECT_LT(g_largest.load(), std::size_t{128} << 20) << "largest single allocation";
+#endif
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    EXPECT_EQ(decoded->pixels, gradient(64, 48, PixelLayout::Rgba8).pixels);
+}
+
+// A small first frame on a huge canvas: the canvas is the one full-size buffer (the
+// library's compositor keeps two canvases, and a copy came on top).
+TEST(AnimatedWebp, FirstFrameIsDecodedIntoTheCanvasAlone) {
+    constexpr std::uint32_t kWidth = 4000, kHeight = 3000, kX = 100, kY = 50;
+    const DecodedImage frame = gradient(16, 12, PixelLayout::Rgba8);
+    TempDir dir;
+    write_file(dir / "a.webp", animated_webp_bytes({frame, solid(16, 12, PixelLayout::Rgba8, {9, 9, 9, 255})},
+                                                   {.width = kWidth, .height = kHeight, .x = kX, .y = kY}));
+#if SABLEFIN_TRACK_ALLOCATIONS
+    start_tracking();
+#endif
+    const auto decoded = decode_image(dir / "a.webp");
+#if SABLEFIN_TRACK_ALLOCATIONS
+    g_tracking = false;
+    const std::int64_t canvas = std::int64_t{kWidth} * kHeight * 4;
+    EXPECT_LT(g_peak.load(), canvas + canvas / 8) << "peak heap in use while decoding";
+#endif
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    ASSERT_EQ(decoded->width, kWidth);
+    ASSERT_EQ(decoded->height, kHeight);
+    ASSERT_EQ(decoded->layout, PixelLayout::Rgba8);
+    const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+        const auto* p = decoded->pixels.data() + (std::size_t{y} * kWidth + x) * 4;
+        return std::vector<std::uint8_t>(p, p + 4);
+    };
+    for (std::uint32_t y = 0; y < frame.height; ++y)
+        for (std::uint32_t x = 0; x < frame.width; ++x) {
+            const auto* want = frame.pixels.data() + (std::size_t{y} * frame.width + x) * 4;
+            ASSERT_EQ(pixel(kX + x, kY + y), std::vector<std::uint8_t>(want, want + 4)) << x << "," << y;
+        }
+    // The rest of the canvas is transparent.
+    for (const auto& [x, y] : {std::pair<std::uint32_t, std::uint32_t>{0, 0}, {kX - 1, kY}, {kX + 16, kY + 11},
+                               {kX, kY + 12}, {kWidth - 1, kHeight - 1}})
+        EXPECT_EQ(pixel(x, y), std::vector<std::uint8_t>(4, 0)) << x << "," << y;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "run/memory_budget.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <tbb/global_control.h>
+
+namespace engine {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1ull << 20;
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+// Code, libraries, the report, a file's encoded bytes: beside the estimates, for the run.
+constexpr std::uint64_t kRunMargin = 64 * kMiB;
+// Physical memory is shared with the rest of the machine.
+constexpr std::uint64_t kPhysicalShare = 8;  // one eighth left to others
+
+std::uint64_t address_space_limit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+    return limit.rlim_cur;
+}
+
+std::uint64_t control_group_limit() {
+    std::ifstream file("/sys/fs/cgroup/memory.max");
+    std::string text;
+    if (!(file >> text) || text.empty() || text == "max") return kUnlimited;
+    try {
+        return std::stoull(text);
+    } catch (...) {
+        return kUnlimited;
+    }
+}
+
+std::uint64_t physical_memory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return kUnlimited;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+}
+
+/// The process's mapped size now (what an address-space limit counts).
+std::uint64_t mapped_now() {
+    std::FILE* file = std::fopen("/proc/self/statm", "re");
+    if (!file) return 0;
+    unsigned long long pages = 0;
+    const int read = std::fscanf(file, "%llu", &pages);
+    std::fclose(file);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return read == 1 && page > 0 ? pages * static_cast<std::uint64_t>(page) : 0;
+}
+
+std::uint64_t less(std::uint64_t total, std::uint64_t margin) { return total > margin ? total - margin : 0; }
+
+}  // namespace
+
+void keep_allocator_in_address_space() {
+    // Each thread's arena reserves 64 MiB of address space up front; under a cap that is
+    // room the images need. One arena serves them all.
+    if (address_space_limit() != kUnlimited) ::mallopt(M_ARENA_MAX, 1);
+}
+
+MemoryBudget::Lease MemoryBudget::acquire(std::uint64_t bytes) {
+    std::unique_lock lock(m_mutex);
+    m_freed.wait(lock, [&] { return m_held == 0 || m_held + bytes <= m_total; });
+    m_held += bytes;
+    return Lease(*this, bytes);
+}
+
+void MemoryBudget::release(std::uint64_t bytes) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held -= bytes;
+    }
+    m_freed.notify_all();
+}
+
+std::uint64_t run_memory_budget(std::size_t workers) {
+    const std::uint64_t stack = tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+    const std::uint64_t per_worker = stack + 8 * kMiB;
+    const std::uint64_t address_space = address_space_limit();
+    std::uint64_t budget = kUnlimited;
+    if (address_space != kUnlimited) {
+        budget = less(address_space, mapped_now() + kRunMargin + workers * per_worker);
+    }
+    const std::uint64_t memory = std::min(control_group_limit(), physical_memory());
+    if (memory != kUnlimited) budget = std::min(budget, less(memory - memory / kPhysicalShare, kRunMargin));
+    return budget;
+}
+
+std::uint64_t estimated_peak(const ImageHeader& header, TargetKind kind, CompressionPreset preset) {
+    (void)preset;  // the presets' peaks are within a tenth of each other
+    constexpr std::uint64_t kSmall = 16 * kMiB;
+    if (!header.has_size() || kind == TargetKind::Unsupported) return kSmall;
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    const std::uint64_t decoded = header.decoded_bytes();
+    // From the measured peaks (maximum resident set less the idle process, of flat grey,
+    // RGB and RGBA images of 3000 × 3000 to every format and preset, bench/memory-bench.sh):
+    // the decoded image and each encoder's buffers per pixel, rounded up. The PNG
+    // optimiser's copies also grow with the decoded bytes.
+    std::uint64_t per_decoded_byte = 1, per_pixel = 0;
+    switch (kind) {
+    case TargetKind::Png: per_decoded_byte = 3, per_pixel = 14; break;
+    case TargetKind::Jpeg: per_pixel = 6; break;
+    case TargetKind::Webp: per_pixel = 6; break;
+    case TargetKind::Avif: per_pixel = 36; break;
+    case TargetKind::Unsupported: break;
+    }
+    // Decoders that hold more than the output: a progressive JPEG's coefficients, the AV1
+    // decoder's planes.
+    if (header.format == ImageFormat::Jpeg) per_pixel += 6;
+    if (header.format == ImageFormat::Avif) per_pixel += 8;
+    return decoded * per_decoded_byte + pixels * per_pixel + kSmall;
+}
+
+}  // namespace engine
