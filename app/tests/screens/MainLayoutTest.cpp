@@ -249,13 +249,15 @@ private slots:
         app.drop(paths);
         QVERIFY(!app.layout->isDragging());
         QCOMPARE(app.selected(), selectedAfter);
-        QTRY_COMPARE(names(app.queued()), queued);
+        // The bar comes with the drop itself; the queue fills later, from a worker, and by
+        // then a bar of the tests' short durations may be gone again.
         SnackBarPresenter& bar = app.container.get(snackBarProvider);
         QCOMPARE(bar.isShowing(), snackBar);
         if (snackBar) {
             QCOMPARE(bar.currentText(), QStringLiteral("Some files were ignored. Only PNG and JPEG are supported."));
             QCOMPARE(bar.currentKind(), std::optional(SnackBarKind::error));
         }
+        QTRY_COMPARE(names(app.queued()), queued);
         if (!queued.isEmpty()) {
             // The queue is not empty: the drop target stays on Compress too.
             QTRY_VERIFY(app.layout->isDropTargetActive());

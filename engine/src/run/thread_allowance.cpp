@@ -26,6 +26,10 @@ void* wait_at_gate(void* argument) {
     return nullptr;
 }
 
+// The worker cap is kept for the life of the process on purpose (see the header). A pointer
+// the optimiser may not drop keeps it reachable, so leak checks do not take it for a leak.
+[[gnu::used]] tbb::global_control* worker_cap = nullptr;
+
 }  // namespace
 
 std::size_t threads_available(std::size_t wanted) {
@@ -56,9 +60,7 @@ std::size_t limit_workers_to_available_threads() {
     static const std::size_t workers = [] {
         const std::size_t processors = std::max<std::size_t>(1, std::thread::hardware_concurrency());
         const std::size_t count = 1 + threads_available(processors - 1);
-        // Kept for the life of the process on purpose (see the header).
-        static auto* const control = new tbb::global_control(tbb::global_control::max_allowed_parallelism, count);
-        (void)control;
+        worker_cap = new tbb::global_control(tbb::global_control::max_allowed_parallelism, count);
         return count;
     }();
     return workers;
