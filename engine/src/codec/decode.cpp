@@ -14,25 +14,12 @@
 #include "codec/decoders.hpp"
 #include "codec/format.hpp"
 #include "codec/header.hpp"
+#include "descriptor.hpp"
 #include "error_texts.hpp"
 
 namespace engine {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string system_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 

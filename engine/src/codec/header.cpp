@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codec/decode.hpp"
+#include "descriptor.hpp"
 
 namespace engine {
 
@@ -215,20 +216,6 @@ void read_avif(int fd, std::uint64_t file_size, ImageHeader& header) {
     }
     header.bytes_per_pixel = depth_known && !wide ? 4 : 8;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 

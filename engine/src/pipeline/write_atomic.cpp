@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "descriptor.hpp"
 #include "error_texts.hpp"
 #include "pipeline/file_system.hpp"
 #include "pipeline/names.hpp"
@@ -22,26 +23,6 @@ namespace {
 // long the write goes on without it (the checks below still hold, only races between
 // engines are no longer ruled out).
 constexpr auto kFolderLockPatience = std::chrono::seconds(10);
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    /// Closes now; the error number of a failed close, else 0.
-    int close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int m_fd;
-};
 
 /// Engines writing into one folder take turns: between removing a stale temporary file
 /// and renaming their own, nobody else may touch that name.
