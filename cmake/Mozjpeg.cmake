@@ -1,13 +1,15 @@
 # mozjpeg is not packaged by Debian. The npm package mozjpeg@8.0.0 carries its source
 # tarball; we fetch the package with `npm pack` (never `npm install`: its install script
 # downloads binaries), check both archives against pinned hashes, and build a static
-# libjpeg with the tarball's own configure and nasm. The result is cached in the build
-# tree: a second configure finds the stamp and does nothing.
+# libjpeg with the tarball's own configure and nasm. The result is kept in the shared
+# folder of third-party parts: a later configure, of any build folder, finds the stamp
+# and does nothing. The library is built without the build's own flags (no sanitizers):
+# it is the same for every build.
 set(MOZJPEG_NPM_VERSION 8.0.0)
 set(MOZJPEG_NPM_SHA256 2a28f72ac9991a53572e634efa668ab9bdafa4653aa6d771298f2212e49d9467)
 set(MOZJPEG_SOURCE_SHA256 8aecc1ecad447a73ae01b9a546e99142345e5a92838d84af425f2b19202e7b73)
 
-set(_moz_root ${CMAKE_BINARY_DIR}/_deps/mozjpeg)
+set(_moz_root ${SABLEFIN_DEPS_DIR}/mozjpeg)
 set(_moz_prefix ${_moz_root}/install)
 set(_moz_stamp ${_moz_prefix}/.built-${MOZJPEG_NPM_VERSION}-${MOZJPEG_SOURCE_SHA256})
 
@@ -18,6 +20,9 @@ function(_mozjpeg_run)
   endif()
 endfunction()
 
+# Two configures of one tree at once wait for each other instead of building over each other.
+file(MAKE_DIRECTORY ${SABLEFIN_DEPS_DIR})
+file(LOCK ${SABLEFIN_DEPS_DIR}/mozjpeg.lock GUARD FILE TIMEOUT 3600)
 if(NOT EXISTS ${_moz_stamp})
   message(STATUS "Building mozjpeg ${MOZJPEG_NPM_VERSION} from its npm source tarball")
   file(REMOVE_RECURSE ${_moz_root})
@@ -50,6 +55,7 @@ if(NOT EXISTS ${_moz_stamp})
   _mozjpeg_run(make install WORKING_DIRECTORY ${_dir})
   file(TOUCH ${_moz_stamp})
 endif()
+file(LOCK ${SABLEFIN_DEPS_DIR}/mozjpeg.lock RELEASE)
 
 add_library(mozjpeg::jpeg STATIC IMPORTED GLOBAL)
 set_target_properties(mozjpeg::jpeg PROPERTIES

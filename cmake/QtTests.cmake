@@ -4,6 +4,13 @@
 # with its options (screen tests use a 1920×1080 screen from a config file).
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
+# Qt's test target defines the test's source and build folders on every compile line, for
+# QFINDTESTDATA, which these tests do not use. Absolute paths there make every clone compile
+# its tests anew instead of finding them in the compiler cache.
+get_target_property(_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_qt_test_definitions}")
+
 # The bare offscreen screen is 800 × 800; screen tests run on one of 1920 × 1080.
 set(SABLEFIN_SCREEN_TEST_PLATFORM "offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/offscreen-1920x1080.json")
 

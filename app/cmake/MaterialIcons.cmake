@@ -1,11 +1,11 @@
 # Material icons, filled and outlined, from the npm package @material-design-icons/font.
 # Fetched at configure time with `npm pack` (no install scripts run), checked against a
-# pinned hash and cached in the build tree: a second configure finds the stamp and does
+# pinned hash and kept in the shared folder of third-party parts: a later configure finds the stamp and does
 # nothing. Sets MATERIAL_ICONS_FILLED and MATERIAL_ICONS_OUTLINED to the two woff2 files.
 set(MATERIAL_ICONS_NPM_VERSION 0.14.15)
 set(MATERIAL_ICONS_NPM_SHA256 66033770b8f3f3d762533f948270bb92f2d1e64975a85ae3b627ac1ffa618527)
 
-set(_mi_root ${CMAKE_BINARY_DIR}/_deps/material-icons)
+set(_mi_root ${SABLEFIN_DEPS_DIR}/material-icons)
 set(_mi_stamp ${_mi_root}/.fetched-${MATERIAL_ICONS_NPM_VERSION}-${MATERIAL_ICONS_NPM_SHA256})
 set(MATERIAL_ICONS_FILLED ${_mi_root}/package/material-icons.woff2)
 set(MATERIAL_ICONS_OUTLINED ${_mi_root}/package/material-icons-outlined.woff2)

@@ -305,7 +305,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("FAKE_ENGINE_PID_FILE", pidFile);
         child.setProcessEnvironment(environment);
-        child.start(SABLEFIN_ENGINE_RUN_CHILD, {testing::fakeEngine("hang"), testing::writeTestImage(tree.path("a.png")),
+        child.start(testing::engineRunChild(), {testing::fakeEngine("hang"), testing::writeTestImage(tree.path("a.png")),
                                                 tree.folder("out")});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);

@@ -27,6 +27,10 @@ QString realEnginePath() {
     return QStringLiteral(SABLEFIN_ENGINE_PATH);
 }
 
+QString engineRunChild() {
+    return QStringLiteral(SABLEFIN_ENGINE_RUN_CHILD);
+}
+
 QString fakeEngine(const QString& name) {
     return QDir(QStringLiteral(SABLEFIN_FAKE_ENGINES)).filePath(name);
 }

@@ -12,4 +12,7 @@ QString writeTestImage(const QString& path, const char* format = "PNG", int widt
 QString realEnginePath();
 QString fakeEngine(const QString& name);
 
+/// A program that starts an engine run and quits while it runs.
+QString engineRunChild();
+
 }  // namespace app::testing

@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunOptions preloaded(const char* shim, std::string setting) {
+RunOptions preloaded(std::string shim, std::string setting) {
     RunOptions options;
-    options.preload = shim;
+    options.preload = std::move(shim);
     options.environment = {std::move(setting)};
     options.timeout = std::chrono::seconds(60);
     return options;
@@ -146,7 +146,7 @@ TEST_P(ThreadShortage, RunEndsWithItsReportOnFewerWorkers) {
     write_file(dir / "in" / "a.avif", avif_bytes(gradient(40, 30, PixelLayout::Rgb8)));
     for (const char* format : {"png", "webp", "jpeg", "avif"}) {
         const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / (std::string("out_") + format), "-f", format},
-                                         preloaded(THREAD_SHIM, "ENGINE_THREAD_LIMIT=" + std::to_string(GetParam())));
+                                         preloaded(thread_shim(), "ENGINE_THREAD_LIMIT=" + std::to_string(GetParam())));
         ASSERT_EQ(run.status, 0) << format << ": " << run.err;
         EXPECT_EQ(run.report()["success"], 7) << format << ": " << run.err;
     }
@@ -169,7 +169,7 @@ TEST(Workers, PngOutputsAndReportAreTheSameOnOneOrMany) {
     for (const char* limit : {"0", "-1"}) {
         const fs::path out = dir / (std::string("out") + limit);
         const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", out, "-f", "png", "-p", "max"},
-                                         preloaded(THREAD_SHIM, std::string("ENGINE_THREAD_LIMIT=") + limit));
+                                         preloaded(thread_shim(), std::string("ENGINE_THREAD_LIMIT=") + limit));
         ASSERT_EQ(run.status, 0) << limit << ": " << run.err;
         const nlohmann::json report = run.report();
         ASSERT_EQ(report["success"], 4) << limit << ": " << run.err;
@@ -290,7 +290,7 @@ TEST_P(FaultyDisk, FailsEachFileAndLeavesNoTemporaryFile) {
     write_file(dir / "in" / "a.png", png_bytes(gradient(20, 20, PixelLayout::Rgb8)));
     write_file(dir / "in" / "sub" / "b.jpg", jpeg_bytes(gradient(20, 20, PixelLayout::Rgb8)));
     const EngineRun run = run_engine({"compress", "-i", dir / "in", "-o", dir / "out"},
-                                     preloaded(WRITE_SHIM, std::string("ENGINE_WRITE_SHIM=") + GetParam().mode));
+                                     preloaded(write_shim(), std::string("ENGINE_WRITE_SHIM=") + GetParam().mode));
     ASSERT_FALSE(run.timed_out) << "the write loop did not end";
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.report()["failed"], 2);

@@ -21,7 +21,7 @@ constexpr std::uint64_t kMiB = 1ull << 20;
 RunOptions capped(std::uint64_t bytes) {
     RunOptions options;
     options.address_space = bytes;
-    options.preload = THREAD_SHIM;
+    options.preload = thread_shim();
     options.environment = {"ENGINE_THREAD_LIMIT=3"};
     options.timeout = std::chrono::seconds(120);
     return options;

@@ -52,12 +52,16 @@ struct RunOptions {
 /// exit status and both streams; a run that passes the timeout is killed.
 EngineRun run_binary(const std::string& binary, const std::vector<std::string>& args, const RunOptions& options = {});
 
-#ifdef ENGINE_BINARY
+/// The `engine` binary of this build and the shims preloaded into it (defined by the
+/// command-line tests only).
+std::string engine_binary();
+std::string write_shim();
+std::string thread_shim();
+
 /// Runs the `engine` binary of this build.
 inline EngineRun run_engine(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    return run_binary(ENGINE_BINARY, args, options);
+    return run_binary(engine_binary(), args, options);
 }
-#endif
 
 /// Every regular file and link below a folder, as relative paths, sorted; links are not
 /// followed.
