@@ -1,6 +1,7 @@
 #include "SingleInstance.hpp"
 #include "support/Fixtures.hpp"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,7 +20,8 @@ std::unique_ptr<QProcess> start(const QString& runtimeFolder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
     process->setProcessEnvironment(environment);
-    process->start(SABLEFIN_INSTANCE_PROBE, {});
+    // Every program of the build lands in one folder.
+    process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/host_instance_probe"), {});
     return process;
 }
 

@@ -23,16 +23,4 @@ QString writeTestImage(const QString& path, const char* format, int width, int h
     return path;
 }
 
-QString realEnginePath() {
-    return QStringLiteral(SABLEFIN_ENGINE_PATH);
-}
-
-QString engineRunChild() {
-    return QStringLiteral(SABLEFIN_ENGINE_RUN_CHILD);
-}
-
-QString fakeEngine(const QString& name) {
-    return QDir(QStringLiteral(SABLEFIN_FAKE_ENGINES)).filePath(name);
-}
-
 }  // namespace app::testing

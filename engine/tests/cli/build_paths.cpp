@@ -1,4 +1,4 @@
-#include "cli_support.hpp"
+#include "build_paths.hpp"
 
 namespace engine::test {
 

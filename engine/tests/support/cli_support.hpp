@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.hpp"
 #include "fixtures.hpp"
 
 namespace engine::test {
@@ -51,12 +52,6 @@ struct RunOptions {
 /// Runs the binary with the arguments (not including the program name) and collects its
 /// exit status and both streams; a run that passes the timeout is killed.
 EngineRun run_binary(const std::string& binary, const std::vector<std::string>& args, const RunOptions& options = {});
-
-/// The `engine` binary of this build and the shims preloaded into it (defined by the
-/// command-line tests only).
-std::string engine_binary();
-std::string write_shim();
-std::string thread_shim();
 
 /// Runs the `engine` binary of this build.
 inline EngineRun run_engine(const std::vector<std::string>& args, const RunOptions& options = {}) {

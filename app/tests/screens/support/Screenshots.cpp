@@ -9,7 +9,7 @@ namespace app::testing {
 
 QString saveScreenshot(QWidget* widget, const QString& name) {
     QApplication::processEvents();
-    const QString folder = QStringLiteral(SABLEFIN_SCREENSHOT_DIR);
+    const QString folder = screenshotFolder();
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     const QPixmap pixmap = widget->grab();

@@ -10,4 +10,7 @@ namespace app::testing {
 /// and returns the file's path; scripts/copy-screenshots.sh copies them to docs/.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
+/// `<build>/screenshots`.
+QString screenshotFolder();
+
 }  // namespace app::testing
