@@ -96,10 +96,14 @@ OptimizeOptions optimize_options() {
     return options;
 }
 
-Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
+Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
     auto read = read_png(file);
     if (!read) return std::unexpected(read.error());
-    PngImage& source = *read;
+    PendingOptimize pending;
+    pending.file = file;
+    pending.force = requested.force;
+    PngImage& source = pending.source;
+    source = std::move(*read);
 
     // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
     // so only the default image's row filters and compression may change.
@@ -112,7 +116,7 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     }
 
     // Candidates in a fixed order; the earlier one wins a tie.
-    std::vector<PngImage> candidates;
+    std::vector<PngImage>& candidates = pending.candidates;
     auto add = [&](PngImage image) {
         for (const PngImage& seen : candidates)
             if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
@@ -170,15 +174,29 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
-    auto winner = evaluate_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
-                                  options.deflate_level, options.skip_repeated_trials, options.trial_memory);
+    auto ranking = rank_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
+                               options.deflate_level, options.skip_repeated_trials, options.trial_memory);
+    if (!ranking) return std::unexpected(ranking.error());
+    pending.ranking = std::move(*ranking);
+    return pending;
+}
+
+Result<std::vector<std::uint8_t>> finish_optimize(PendingOptimize pending) {
+    auto winner = finish_trials(pending.candidates, pending.ranking);
     if (!winner) return std::unexpected(winner.error());
 
-    PngImage& chosen = candidates[trials[winner->trial].candidate];
-    retarget_chunks(source, chosen);
+    PngImage& chosen = pending.candidates[pending.ranking.trials[winner->trial].candidate];
+    retarget_chunks(pending.source, chosen);
     auto out = write_png(chosen, winner->zlib);
-    if (!options.force && out.size() >= file.size()) return std::vector<std::uint8_t>(file.begin(), file.end());
+    const std::span<const std::uint8_t> file = pending.file;
+    if (!pending.force && out.size() >= file.size()) return std::vector<std::uint8_t>(file.begin(), file.end());
     return out;
+}
+
+Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& options) {
+    auto pending = start_optimize(file, options);
+    if (!pending) return std::unexpected(pending.error());
+    return finish_optimize(std::move(*pending));
 }
 
 }  // namespace engine::png
