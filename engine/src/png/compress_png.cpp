@@ -62,6 +62,9 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
     // quantiser is serial and leaves the other workers to the lossless trials. The lossless
     // search stops after its ranking: whether its final compressions are worth their cost
     // depends on the palette file. Errors keep their order: the lossless candidate's first.
+    // Both searches rank their trials at the same time: each gets half the trial memory.
+    png::OptimizeOptions shared = options;
+    shared.trial_memory = options.trial_memory / 2;
     std::vector<std::uint8_t> first_encoding;
     Result<png::PendingOptimize> lossless = png::PendingOptimize{};
     Result<std::vector<std::uint8_t>> palette_png = std::vector<std::uint8_t>{};
@@ -73,9 +76,9 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
                 return;
             }
             first_encoding = std::move(*encoded);
-            lossless = png::start_optimize(first_encoding, options);
+            lossless = png::start_optimize(first_encoding, shared);
         },
-        [&] { palette_png = palette_candidate(image, preset, options); });
+        [&] { palette_png = palette_candidate(image, preset, shared); });
     if (!lossless) return std::unexpected(lossless.error());
     if (!palette_png) return std::unexpected(palette_png.error());
 

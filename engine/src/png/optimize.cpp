@@ -125,15 +125,23 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
         candidates.push_back(std::move(image));
     };
 
-    PngImage plain = source;
+    // Transparent pixels in colour 0 merge into one colour (or a colour key); the
+    // untouched colours and neighbours' colours may compress better, so all are tried.
+    // After that only the source's header, palette and chunks are read: the plain image
+    // takes its pixels, not a copy.
+    std::optional<PngImage> changed = options.optimise_alpha ? optimise_alpha(source) : std::nullopt;
+    PngImage plain;
+    {
+        std::vector<std::uint8_t> pixels = std::move(source.data);
+        source.data = {};
+        plain = source;
+        plain.data = std::move(pixels);
+    }
     plain.interlaced = false;
     reduce(plain, options);
     std::optional<PngImage> indexed;
     if (options.optimise_alpha) {
-        // Transparent pixels in colour 0 merge into one colour (or a colour key); the
-        // untouched colours and neighbours' colours may compress better, so all are tried.
         // Where no pixel changes, the zeroed image is the plain one: take it, not a copy.
-        auto changed = optimise_alpha(source);
         const bool distinct = changed.has_value();
         PngImage zeroed;
         if (distinct) {
@@ -166,10 +174,8 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             add(std::move(*indexed));
         }
     }
-    // From here on only the source's header, palette and chunks are read; its pixels, and
-    // the working copy the candidates came from, go before the trials need room.
+    // The working copy the candidates came from goes before the trials need room.
     indexed.reset();
-    source.data = {};
 
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
