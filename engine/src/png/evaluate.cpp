@@ -43,8 +43,17 @@ Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::
     // earlier one, so it ranks right behind it and loses every tie: it is never compressed.
     std::vector<std::vector<RowFilter>>& choices = ranking.choices;
     choices.resize(trials.size());
-    tbb::parallel_for(std::size_t{0}, trials.size(), [&](std::size_t i) {
-        choices[i] = choose_row_filters(candidates[trials[i].candidate], trials[i].filter);
+    // One pass over each candidate's rows serves all its trials' heuristics.
+    tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
+        std::vector<std::size_t> mine;
+        std::vector<FilterStrategy> strategies;
+        for (std::size_t i = 0; i < trials.size(); ++i)
+            if (trials[i].candidate == c) {
+                mine.push_back(i);
+                strategies.push_back(trials[i].filter);
+            }
+        auto chosen = choose_row_filters(candidates[c], strategies);
+        for (std::size_t k = 0; k < mine.size(); ++k) choices[mine[k]] = std::move(chosen[k]);
     });
     std::vector<std::size_t>& same_as = ranking.same_as;
     same_as.resize(trials.size());
