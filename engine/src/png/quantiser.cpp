@@ -128,7 +128,16 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
     // so an image of few colours gets each of them exactly.
     const std::size_t pixels = rgba.size();
     const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
-    std::vector<std::pair<int, std::size_t>> worst;  // (distance, pixel)
+    // (distance, pixel) packed in one word, 8 bytes a pixel rather than 16, ordered so
+    // that a greater key is a worse-served pixel: distance first, then the earlier pixel.
+    // A distance fits in 18 bits (4 × 255²), a pixel index in 40.
+    constexpr unsigned kPixelBits = 40;
+    constexpr std::uint64_t kPixelMask = (std::uint64_t{1} << kPixelBits) - 1;
+    auto pack = [](int d, std::size_t i) {
+        return (static_cast<std::uint64_t>(d) << kPixelBits) | (kPixelMask - static_cast<std::uint64_t>(i));
+    };
+    auto pixel_of = [](std::uint64_t key) { return static_cast<std::size_t>(kPixelMask - (key & kPixelMask)); };
+    std::vector<std::uint64_t> worst;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         build_map();
         std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
@@ -152,7 +161,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
                 d += (int(m_map[n][c]) - colour[c]) * (int(m_map[n][c]) - colour[c]);
             }
             ++counts[n];
-            if (d > 0) worst.emplace_back(d, i);
+            if (d > 0) worst.push_back(pack(d, i));
         }
         for (std::size_t n = 0; n < m_network.size(); ++n)
             if (counts[n] > 0)
@@ -164,9 +173,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
         const std::size_t unused =
             static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
         if (unused == 0) continue;
-        const auto worse = [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        };
+        const auto worse = [](std::uint64_t a, std::uint64_t b) { return a > b; };
         std::size_t ordered = 0;  // worst[0, ordered) is in final order
         std::vector<Rgba> taken;
         std::size_t next = 0;
@@ -182,7 +189,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
                     std::sort(first, last, worse);
                     ordered = end;
                 }
-                const std::size_t i = worst[next++].second;
+                const std::size_t i = pixel_of(worst[next++]);
                 const Rgba colour = rgba[i];
                 if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
                 taken.push_back(colour);
