@@ -1,7 +1,6 @@
 #include "png/compress_png.hpp"
 
 #include <array>
-#include <optional>
 
 #include <tbb/parallel_invoke.h>
 
