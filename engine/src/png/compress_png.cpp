@@ -16,6 +16,39 @@ namespace {
 /// Quantiser sampling factor by preset (web, balanced, max): 1 learns from every pixel.
 constexpr std::array<std::int32_t, 3> kSamplingFactor = {10, 5, 1};
 
+/// Channels of an 8-bit layout the quantiser can read in place, or 0.
+std::size_t direct_channels(const DecodedImage& image) {
+    switch (image.layout) {
+        case PixelLayout::Grey8: return 1;
+        case PixelLayout::GreyAlpha8: return 2;
+        case PixelLayout::Rgb8: return 3;
+        case PixelLayout::Rgba8: return 4;
+        default: return 0;
+    }
+}
+
+Result<std::vector<std::uint8_t>> palette_candidate(const DecodedImage& image, CompressionPreset preset,
+                                                    const png::OptimizeOptions& options) {
+    const int factor = kSamplingFactor[static_cast<std::size_t>(preset)];
+    const std::size_t pixels = std::size_t{image.width} * image.height;
+    const std::size_t channels = direct_channels(image);
+    Result<std::vector<std::uint8_t>> indexed = std::vector<std::uint8_t>{};
+    {
+        png::QuantizedImage quantized;
+        if (channels != 0 && image.pixels.size() == pixels * channels) {
+            // 8-bit pixels are read where they are: no RGBA copy of four bytes a pixel.
+            quantized = png::quantize_with_dither(png::PixelView(image.pixels.data(), pixels, channels), image.width,
+                                                  image.height, factor);
+        } else {
+            const std::vector<std::uint8_t> rgba = to_rgba8(image);
+            quantized = png::quantize_with_dither(rgba, image.width, image.height, factor);
+        }
+        indexed = png::encode_palette_png(image.width, image.height, quantized.palette, quantized.indices);
+    }  // the index image goes before the optimiser makes its copies
+    if (!indexed) return std::unexpected(indexed.error());
+    return png::optimize_png(*indexed, options);
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset) {
@@ -25,27 +58,35 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
 Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset,
                                                const png::OptimizeOptions& options) {
     // The two candidates share nothing, so they are made side by side on the pool; the
-    // quantiser is serial and leaves the other workers to the lossless trials. Errors keep
-    // their order: the lossless candidate's first.
-    Result<std::vector<std::uint8_t>> lossless_png = std::vector<std::uint8_t>{};
+    // quantiser is serial and leaves the other workers to the lossless trials. The lossless
+    // search stops after its ranking: whether its final compressions are worth their cost
+    // depends on the palette file. Errors keep their order: the lossless candidate's first.
+    // Both searches rank their trials at the same time: each gets half the trial memory.
+    png::OptimizeOptions shared = options;
+    shared.trial_memory = options.trial_memory / 2;
+    std::vector<std::uint8_t> first_encoding;
+    Result<png::PendingOptimize> lossless = png::PendingOptimize{};
     Result<std::vector<std::uint8_t>> palette_png = std::vector<std::uint8_t>{};
     tbb::parallel_invoke(
         [&] {
-            auto lossless = png::encode_image_png(image);
-            lossless_png = lossless ? png::optimize_png(*lossless, options) : std::unexpected(lossless.error());
+            auto encoded = png::encode_image_png(image);
+            if (!encoded) {
+                lossless = std::unexpected(encoded.error());
+                return;
+            }
+            first_encoding = std::move(*encoded);
+            lossless = png::start_optimize(first_encoding, shared);
         },
-        [&] {
-            Result<std::vector<std::uint8_t>> indexed = std::vector<std::uint8_t>{};
-            {
-                const std::vector<std::uint8_t> rgba = to_rgba8(image);
-                const auto quantized = png::quantize_with_dither(rgba, image.width, image.height,
-                                                                 kSamplingFactor[static_cast<std::size_t>(preset)]);
-                indexed = png::encode_palette_png(image.width, image.height, quantized.palette, quantized.indices);
-            }  // the RGBA copy and the index image go before the optimiser makes its copies
-            palette_png = indexed ? png::optimize_png(*indexed, options) : std::unexpected(indexed.error());
-        });
-    if (!lossless_png) return std::unexpected(lossless_png.error());
+        [&] { palette_png = palette_candidate(image, preset, shared); });
+    if (!lossless) return std::unexpected(lossless.error());
     if (!palette_png) return std::unexpected(palette_png.error());
+
+    const bool hopeless =
+        png::lossless_is_hopeless(palette_png->size(), first_encoding.size(), lossless->ranking.best_size());
+    if (options.skip_hopeless_finals && hopeless) return std::move(*palette_png);
+
+    auto lossless_png = png::finish_optimize(std::move(*lossless));
+    if (!lossless_png) return std::unexpected(lossless_png.error());
     return png::pick_candidate(std::move(*lossless_png), std::move(*palette_png));
 }
 

@@ -4,10 +4,9 @@
 
 namespace engine::png {
 
-QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+QuantizedImage quantize_with_dither(const PixelView& pixels, std::uint32_t width, std::uint32_t height,
                                     int sampling_factor) {
-    const std::size_t pixels = std::size_t{width} * height;
-    const auto image = rgba.first(std::min(rgba.size(), pixels * 4));
+    const PixelView image = pixels.first(std::size_t{width} * height);
     const NeuQuant quantiser(image, sampling_factor, 256);
     QuantizedImage out;
     out.palette = quantiser.colour_map();
@@ -16,6 +15,11 @@ QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uin
     out.indices = diffuse_errors(image, width, height, out.palette,
                                  [&](const Rgba& colour) { return last = quantiser.nearest(colour, last); });
     return out;
+}
+
+QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                                    int sampling_factor) {
+    return quantize_with_dither(PixelView(rgba), width, height, sampling_factor);
 }
 
 }  // namespace engine::png

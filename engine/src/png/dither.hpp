@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "png/png_image.hpp"
+#include "png/quantiser.hpp"
 
 namespace engine::png {
 
@@ -16,6 +18,8 @@ struct QuantizedImage {
 
 /// Trains NeuQuant on the pixels and maps them onto its 256 colours with Floyd–Steinberg
 /// error diffusion (left to right on every row; alpha diffused like colour).
+QuantizedImage quantize_with_dither(const PixelView& image, std::uint32_t width, std::uint32_t height,
+                                    int sampling_factor);
 QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
                                     int sampling_factor);
 
@@ -27,16 +31,17 @@ QuantizedImage quantize_with_dither(std::span<const std::uint8_t> rgba, std::uin
 /// the whole image; each pixel's sums are made in the same order as with a whole-image
 /// buffer, so the result is the same to the bit.
 template <class Nearest>
-std::vector<std::uint8_t> diffuse_errors(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                         std::uint32_t height, std::span<const Rgba> palette, Nearest&& nearest) {
+std::vector<std::uint8_t> diffuse_errors(const PixelView& image, std::uint32_t width, std::uint32_t height,
+                                         std::span<const Rgba> palette, Nearest&& nearest) {
     const std::size_t pixels = std::size_t{width} * height;
-    const std::size_t available = std::min(rgba.size(), pixels * 4);
+    const std::size_t available = std::min(image.size(), pixels);
     const std::size_t row_floats = std::size_t{width} * 4;
     // A row starts as its own pixels (zero past the end of a short buffer).
     auto load_row = [&](std::vector<float>& row, std::size_t y) {
-        for (std::size_t i = 0; i < row_floats; ++i) {
-            const std::size_t at = y * row_floats + i;
-            row[i] = at < available ? static_cast<float>(rgba[at]) : 0.0f;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t at = y * width + x;
+            const Rgba pixel = at < available ? image[at] : Rgba{};
+            for (int c = 0; c < 4; ++c) row[x * 4 + c] = static_cast<float>(pixel[c]);
         }
     };
     std::vector<float> current(row_floats), below_row(row_floats);
@@ -68,6 +73,12 @@ std::vector<std::uint8_t> diffuse_errors(std::span<const std::uint8_t> rgba, std
         current.swap(below_row);
     }
     return indices;
+}
+
+template <class Nearest>
+std::vector<std::uint8_t> diffuse_errors(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                         std::uint32_t height, std::span<const Rgba> palette, Nearest&& nearest) {
+    return diffuse_errors(PixelView(rgba), width, height, palette, std::forward<Nearest>(nearest));
 }
 
 }  // namespace engine::png

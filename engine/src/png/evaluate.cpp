@@ -30,20 +30,33 @@ void for_each_limited(std::size_t count, std::size_t width, const Body& body) {
 
 }  // namespace
 
-Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
-                                    bool fast, int evaluation_level, int final_level, bool skip_repeats,
-                                    std::size_t trial_memory) {
+Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials, bool fast,
+                            int evaluation_level, int final_level, bool skip_repeats, std::size_t trial_memory) {
     if (trials.empty()) return fail(std::string(texts::kPngCompressFailed));
     const int level = fast ? evaluation_level : final_level;
+    Ranking ranking;
+    ranking.fast = fast;
+    ranking.final_level = final_level;
 
     // The heuristics often pick the same filters as another trial of the same candidate
     // (all None on many palette images, say). Such a trial makes the very bytes of the
     // earlier one, so it ranks right behind it and loses every tie: it is never compressed.
-    std::vector<std::vector<RowFilter>> choices(trials.size());
-    tbb::parallel_for(std::size_t{0}, trials.size(), [&](std::size_t i) {
-        choices[i] = choose_row_filters(candidates[trials[i].candidate], trials[i].filter);
+    std::vector<std::vector<RowFilter>>& choices = ranking.choices;
+    choices.resize(trials.size());
+    // One pass over each candidate's rows serves all its trials' heuristics.
+    tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
+        std::vector<std::size_t> mine;
+        std::vector<FilterStrategy> strategies;
+        for (std::size_t i = 0; i < trials.size(); ++i)
+            if (trials[i].candidate == c) {
+                mine.push_back(i);
+                strategies.push_back(trials[i].filter);
+            }
+        auto chosen = choose_row_filters(candidates[c], strategies);
+        for (std::size_t k = 0; k < mine.size(); ++k) choices[mine[k]] = std::move(chosen[k]);
     });
-    std::vector<std::size_t> same_as(trials.size());
+    std::vector<std::size_t>& same_as = ranking.same_as;
+    same_as.resize(trials.size());
     for (std::size_t j = 0; j < trials.size(); ++j) {
         same_as[j] = j;
         if (!skip_repeats) continue;
@@ -53,46 +66,56 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
                 break;
             }
     }
-    auto filtered = [&](std::size_t i) { return filter_image(candidates[trials[i].candidate], choices[i]); };
+    ranking.trials = trials;
 
     std::size_t largest = 1;
     for (const PngImage& candidate : candidates)
         largest = std::max(largest, std::size_t{candidate.height} * (candidate.row_bytes() + 1));
     // Each trial at work holds the filtered image and its stream: large images run fewer
     // side by side, never fewer than two.
-    const std::size_t width = std::max<std::size_t>(2, trial_memory / (2 * largest));
+    ranking.width = std::max<std::size_t>(2, trial_memory / (2 * largest));
 
-    std::vector<std::optional<std::vector<std::uint8_t>>> streams(trials.size());
-    std::vector<std::size_t> sizes(trials.size(), SIZE_MAX);
-    for_each_limited(trials.size(), width, [&](std::size_t i) {
+    ranking.streams.resize(fast ? 0 : trials.size());
+    std::vector<std::size_t>& sizes = ranking.sizes;
+    sizes.assign(trials.size(), SIZE_MAX);
+    for_each_limited(trials.size(), ranking.width, [&](std::size_t i) {
         if (same_as[i] != i) return;
+        const auto filtered = filter_image(candidates[trials[i].candidate], choices[i]);
         if (fast) {  // the size is all the ranking needs
-            if (auto size = zlib_compressed_size(filtered(i), level)) sizes[i] = *size;
+            if (auto size = zlib_compressed_size(filtered, level)) sizes[i] = *size;
             return;
         }
-        auto zlib = zlib_compress(filtered(i), level);
+        auto zlib = zlib_compress(filtered, level);
         if (!zlib) return;
         sizes[i] = zlib->size();
-        streams[i] = std::move(*zlib);
+        ranking.streams[i] = std::move(*zlib);
     });
     for (std::size_t j = 0; j < trials.size(); ++j) sizes[j] = sizes[same_as[j]];
     // Ranked by (size, trial index): a total order, so thread timing cannot change it.
-    std::vector<std::size_t> order(trials.size());
+    std::vector<std::size_t>& order = ranking.order;
+    order.resize(trials.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
     if (sizes[order.front()] == SIZE_MAX) return fail(std::string(texts::kPngCompressFailed));
+    return ranking;
+}
 
+Result<TrialResult> finish_trials(const std::vector<PngImage>& candidates, Ranking& ranking) {
+    const std::vector<std::size_t>& order = ranking.order;
+    const std::vector<std::size_t>& sizes = ranking.sizes;
     // The front is never a repeat: its original has the same size and a lower index.
-    if (!fast) return TrialResult{order.front(), std::move(*streams[order.front()])};
+    if (!ranking.fast) return TrialResult{order.front(), std::move(*ranking.streams[order.front()])};
 
     // A quick level misjudges close trials now and then, so the best few are compressed at
     // the final level and compared again. A repeat among them would tie with its original,
     // which ranks before it, and lose.
     const std::size_t count = std::min<std::size_t>({kFinalists, order.size()});
     std::vector<std::optional<std::vector<std::uint8_t>>> finals(count);
-    for_each_limited(count, width, [&](std::size_t i) {
-        if (sizes[order[i]] == SIZE_MAX || same_as[order[i]] != order[i]) return;
-        auto zlib = zlib_compress(filtered(order[i]), final_level);
+    for_each_limited(count, ranking.width, [&](std::size_t i) {
+        const std::size_t t = order[i];
+        if (sizes[t] == SIZE_MAX || ranking.same_as[t] != t) return;
+        auto zlib = zlib_compress(filter_image(candidates[ranking.trials[t].candidate], ranking.choices[t]),
+                                  ranking.final_level);
         if (zlib) finals[i] = std::move(*zlib);
     });
     std::optional<std::size_t> best;
@@ -104,6 +127,14 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
     }
     if (!best) return fail(std::string(texts::kPngCompressFailed));
     return TrialResult{order[*best], std::move(*finals[*best])};
+}
+
+Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
+                                    bool fast, int evaluation_level, int final_level, bool skip_repeats,
+                                    std::size_t trial_memory) {
+    auto ranking = rank_trials(candidates, trials, fast, evaluation_level, final_level, skip_repeats, trial_memory);
+    if (!ranking) return std::unexpected(ranking.error());
+    return finish_trials(candidates, *ranking);
 }
 
 }  // namespace engine::png

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace engine::png {
 
 namespace {
@@ -125,31 +128,52 @@ void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev,
     }
 }
 
-std::vector<RowFilter> choose_row_filters(const PngImage& image, FilterStrategy strategy) {
-    if (strategy == FilterStrategy::None || strategy == FilterStrategy::Sub)
-        return std::vector<RowFilter>(image.height, strategy == FilterStrategy::Sub ? RowFilter::Sub : RowFilter::None);
+std::vector<std::vector<RowFilter>> choose_row_filters(const PngImage& image,
+                                                       std::span<const FilterStrategy> strategies) {
+    std::vector<std::vector<RowFilter>> choices(strategies.size());
+    bool bigrams = false, heuristic = false;
+    for (std::size_t s = 0; s < strategies.size(); ++s) {
+        choices[s].assign(image.height, strategies[s] == FilterStrategy::Sub ? RowFilter::Sub : RowFilter::None);
+        heuristic |= strategies[s] == FilterStrategy::Entropy || strategies[s] == FilterStrategy::Bigrams;
+        bigrams |= strategies[s] == FilterStrategy::Bigrams;
+    }
+    if (!heuristic) return choices;
     const std::size_t length = image.row_bytes();
     const std::size_t stride = image.filter_stride();
-    std::vector<RowFilter> choices(image.height, RowFilter::None);
-    std::vector<std::uint8_t> trial(length);
-    auto seen = strategy == FilterStrategy::Bigrams ? std::make_unique<std::bitset<65536>>() : nullptr;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.row(y);
-        const std::uint8_t* prev = y > 0 ? image.row(y - 1) : nullptr;
-        // Ties keep the lower filter value, so the choice is fixed for given pixels.
-        double best = 1e300;
-        for (std::uint8_t f = 0; f <= 4; ++f) {
-            filter_row(static_cast<RowFilter>(f), row, prev, length, stride, trial.data());
-            const double score = strategy == FilterStrategy::Entropy
-                                     ? shannon_bits(trial.data(), length)
-                                     : static_cast<double>(distinct_bigrams(trial.data(), length, *seen));
-            if (score < best) {
-                best = score;
-                choices[y] = static_cast<RowFilter>(f);
+    // Each row's choice depends on that row and the one above only, so rows are shared
+    // out; each row is filtered five ways once, whatever number of heuristics score it.
+    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, image.height, 16),
+                      [&](const tbb::blocked_range<std::uint32_t>& rows) {
+        std::vector<std::uint8_t> trial(5 * length);
+        auto seen = bigrams ? std::make_unique<std::bitset<65536>>() : nullptr;
+        for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
+            const std::uint8_t* row = image.row(y);
+            const std::uint8_t* prev = y > 0 ? image.row(y - 1) : nullptr;
+            for (std::uint8_t f = 0; f <= 4; ++f)
+                filter_row(static_cast<RowFilter>(f), row, prev, length, stride, trial.data() + f * length);
+            for (std::size_t s = 0; s < strategies.size(); ++s) {
+                const FilterStrategy strategy = strategies[s];
+                if (strategy != FilterStrategy::Entropy && strategy != FilterStrategy::Bigrams) continue;
+                // Ties keep the lower filter value, so the choice is fixed for given pixels.
+                double best = 1e300;
+                for (std::uint8_t f = 0; f <= 4; ++f) {
+                    const std::uint8_t* bytes = trial.data() + f * length;
+                    const double score = strategy == FilterStrategy::Entropy
+                                             ? shannon_bits(bytes, length)
+                                             : static_cast<double>(distinct_bigrams(bytes, length, *seen));
+                    if (score < best) {
+                        best = score;
+                        choices[s][y] = static_cast<RowFilter>(f);
+                    }
+                }
             }
         }
-    }
+    });
     return choices;
+}
+
+std::vector<RowFilter> choose_row_filters(const PngImage& image, FilterStrategy strategy) {
+    return std::move(choose_row_filters(image, std::span<const FilterStrategy>(&strategy, 1)).front());
 }
 
 std::vector<std::uint8_t> filter_image(const PngImage& image, std::span<const RowFilter> choices) {

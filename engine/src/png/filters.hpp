@@ -30,6 +30,9 @@ void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev,
 
 /// The filter of each row under the strategy.
 std::vector<RowFilter> choose_row_filters(const PngImage& image, FilterStrategy strategy);
+/// The same for several strategies at once, one list a strategy, in their order.
+std::vector<std::vector<RowFilter>> choose_row_filters(const PngImage& image,
+                                                       std::span<const FilterStrategy> strategies);
 
 /// The image's rows each preceded by its filter byte, as IDAT carries them; choices holds
 /// one filter a row.

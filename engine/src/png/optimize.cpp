@@ -96,10 +96,14 @@ OptimizeOptions optimize_options() {
     return options;
 }
 
-Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
+Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
     auto read = read_png(file);
     if (!read) return std::unexpected(read.error());
-    PngImage& source = *read;
+    PendingOptimize pending;
+    pending.file = file;
+    pending.force = requested.force;
+    PngImage& source = pending.source;
+    source = std::move(*read);
 
     // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
     // so only the default image's row filters and compression may change.
@@ -112,7 +116,7 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
     }
 
     // Candidates in a fixed order; the earlier one wins a tie.
-    std::vector<PngImage> candidates;
+    std::vector<PngImage>& candidates = pending.candidates;
     auto add = [&](PngImage image) {
         for (const PngImage& seen : candidates)
             if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
@@ -121,15 +125,23 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
         candidates.push_back(std::move(image));
     };
 
-    PngImage plain = source;
+    // Transparent pixels in colour 0 merge into one colour (or a colour key); the
+    // untouched colours and neighbours' colours may compress better, so all are tried.
+    // After that only the source's header, palette and chunks are read: the plain image
+    // takes its pixels, not a copy.
+    std::optional<PngImage> changed = options.optimise_alpha ? optimise_alpha(source) : std::nullopt;
+    PngImage plain;
+    {
+        std::vector<std::uint8_t> pixels = std::move(source.data);
+        source.data = {};
+        plain = source;
+        plain.data = std::move(pixels);
+    }
     plain.interlaced = false;
     reduce(plain, options);
     std::optional<PngImage> indexed;
     if (options.optimise_alpha) {
-        // Transparent pixels in colour 0 merge into one colour (or a colour key); the
-        // untouched colours and neighbours' colours may compress better, so all are tried.
         // Where no pixel changes, the zeroed image is the plain one: take it, not a copy.
-        auto changed = optimise_alpha(source);
         const bool distinct = changed.has_value();
         PngImage zeroed;
         if (distinct) {
@@ -162,23 +174,35 @@ Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> fil
             add(std::move(*indexed));
         }
     }
-    // From here on only the source's header, palette and chunks are read; its pixels, and
-    // the working copy the candidates came from, go before the trials need room.
+    // The working copy the candidates came from goes before the trials need room.
     indexed.reset();
-    source.data = {};
 
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
-    auto winner = evaluate_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
-                                  options.deflate_level, options.skip_repeated_trials, options.trial_memory);
+    auto ranking = rank_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
+                               options.deflate_level, options.skip_repeated_trials, options.trial_memory);
+    if (!ranking) return std::unexpected(ranking.error());
+    pending.ranking = std::move(*ranking);
+    return pending;
+}
+
+Result<std::vector<std::uint8_t>> finish_optimize(PendingOptimize pending) {
+    auto winner = finish_trials(pending.candidates, pending.ranking);
     if (!winner) return std::unexpected(winner.error());
 
-    PngImage& chosen = candidates[trials[winner->trial].candidate];
-    retarget_chunks(source, chosen);
+    PngImage& chosen = pending.candidates[pending.ranking.trials[winner->trial].candidate];
+    retarget_chunks(pending.source, chosen);
     auto out = write_png(chosen, winner->zlib);
-    if (!options.force && out.size() >= file.size()) return std::vector<std::uint8_t>(file.begin(), file.end());
+    const std::span<const std::uint8_t> file = pending.file;
+    if (!pending.force && out.size() >= file.size()) return std::vector<std::uint8_t>(file.begin(), file.end());
     return out;
+}
+
+Result<std::vector<std::uint8_t>> optimize_png(std::span<const std::uint8_t> file, const OptimizeOptions& options) {
+    auto pending = start_optimize(file, options);
+    if (!pending) return std::unexpected(pending.error());
+    return finish_optimize(std::move(*pending));
 }
 
 }  // namespace engine::png

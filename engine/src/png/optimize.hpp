@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "png/evaluate.hpp"
 #include "png/filters.hpp"
+#include "png/png_image.hpp"
 
 namespace engine::png {
 
@@ -26,10 +27,28 @@ struct OptimizeOptions {
     bool force = false;               ///< return the result even when it is not smaller
     bool skip_repeated_trials = true; ///< skip trials that repeat another's bytes (same output)
     std::size_t trial_memory = kTrialMemory;  ///< buffers of the trials at work at once (same output)
+    /// PNG output: leave out the lossless candidate's final compressions when the palette
+    /// file is far below its quick ranking (see lossless_is_hopeless).
+    bool skip_hopeless_finals = true;
 };
 
 /// The option set of PNG output: the optimiser's defaults with alpha optimisation on.
 OptimizeOptions optimize_options();
+
+/// A lossless search stopped after its ranking pass, the final compressions still to do.
+/// It reads the file it was started on, which must outlive it.
+struct PendingOptimize {
+    std::span<const std::uint8_t> file;
+    bool force = false;
+    PngImage source;  ///< header, palette and chunks of the file; no pixels
+    std::vector<PngImage> candidates;
+    Ranking ranking;
+};
+
+/// The first part of optimize_png: reads the file, makes the candidates and ranks the trials.
+Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& options);
+/// The rest: the final compressions and the file they make.
+Result<std::vector<std::uint8_t>> finish_optimize(PendingOptimize pending);
 
 /// Losslessly recompresses a PNG file in memory. Returns the input bytes unchanged when
 /// nothing smaller is found (unless forced). Damaged input is an error.

@@ -24,7 +24,7 @@ std::size_t prime_step(std::size_t pixels) {
 
 }  // namespace
 
-NeuQuant::NeuQuant(std::span<const std::uint8_t> rgba, int sampling_factor, std::size_t colours) {
+NeuQuant::NeuQuant(const PixelView& rgba, int sampling_factor, std::size_t colours) {
     colours = std::clamp<std::size_t>(colours, 1, 256);
     sampling_factor = std::clamp(sampling_factor, 1, 30);
     m_network.resize(colours);
@@ -33,16 +33,16 @@ NeuQuant::NeuQuant(std::span<const std::uint8_t> rgba, int sampling_factor, std:
         const double v = (static_cast<double>(i) * 256.0) / static_cast<double>(colours);
         m_network[i] = {v, v, v, v};
     }
-    if (rgba.size() >= 4) {
+    if (rgba.size() >= 1) {
         learn(rgba, sampling_factor);
         refine(rgba, sampling_factor);
     }
     build_map();
 }
 
-void NeuQuant::learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
+void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
     const std::size_t netsize = m_network.size();
-    const std::size_t pixels = rgba.size() / 4;
+    const std::size_t pixels = rgba.size();
     std::vector<double> freq(netsize, 1.0 / static_cast<double>(netsize));
     std::vector<double> bias(netsize, 0.0);
 
@@ -72,8 +72,8 @@ void NeuQuant::learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
 
     std::size_t pos = 0;
     for (std::size_t i = 0; i < samples;) {
-        const double p[4] = {double(rgba[4 * pos]), double(rgba[4 * pos + 1]), double(rgba[4 * pos + 2]),
-                             double(rgba[4 * pos + 3])};
+        const Rgba pixel = rgba[pos];
+        const double p[4] = {double(pixel[0]), double(pixel[1]), double(pixel[2]), double(pixel[3])};
         // Contest: the nearest neuron learns; the biased winner moves, so rarely winning
         // neurons get a chance and none is left unused.
         double best = std::numeric_limits<double>::max(), best_biased = best;
@@ -121,14 +121,23 @@ void NeuQuant::learn(std::span<const std::uint8_t> rgba, int sampling_factor) {
     }
 }
 
-void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
+void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
     // Nearest-mean passes over the share of pixels the network learned from: each colour
     // moves to the mean of the pixels it stands for, which training's shrinking steps leave
     // slightly short of. A colour that stands for no pixel moves to the pixel worst served,
     // so an image of few colours gets each of them exactly.
-    const std::size_t pixels = rgba.size() / 4;
+    const std::size_t pixels = rgba.size();
     const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
-    std::vector<std::pair<int, std::size_t>> worst;  // (distance, pixel)
+    // (distance, pixel) packed in one word, 8 bytes a pixel rather than 16, ordered so
+    // that a greater key is a worse-served pixel: distance first, then the earlier pixel.
+    // A distance fits in 18 bits (4 × 255²), a pixel index in 40.
+    constexpr unsigned kPixelBits = 40;
+    constexpr std::uint64_t kPixelMask = (std::uint64_t{1} << kPixelBits) - 1;
+    auto pack = [](int d, std::size_t i) {
+        return (static_cast<std::uint64_t>(d) << kPixelBits) | (kPixelMask - static_cast<std::uint64_t>(i));
+    };
+    auto pixel_of = [](std::uint64_t key) { return static_cast<std::size_t>(kPixelMask - (key & kPixelMask)); };
+    std::vector<std::uint64_t> worst;
     for (int pass = 0; pass < kRefinePasses; ++pass) {
         build_map();
         std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
@@ -139,7 +148,7 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
         std::uint8_t last_index = 0;
         bool have_last = false;
         for (std::size_t i = 0; i < pixels; i += stride) {
-            const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+            const Rgba colour = rgba[i];
             if (!have_last || colour != last_colour) {
                 last_index = nearest(colour, last_index);
                 last_colour = colour;
@@ -152,7 +161,7 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
                 d += (int(m_map[n][c]) - colour[c]) * (int(m_map[n][c]) - colour[c]);
             }
             ++counts[n];
-            if (d > 0) worst.emplace_back(d, i);
+            if (d > 0) worst.push_back(pack(d, i));
         }
         for (std::size_t n = 0; n < m_network.size(); ++n)
             if (counts[n] > 0)
@@ -164,9 +173,7 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
         const std::size_t unused =
             static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
         if (unused == 0) continue;
-        const auto worse = [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        };
+        const auto worse = [](std::uint64_t a, std::uint64_t b) { return a > b; };
         std::size_t ordered = 0;  // worst[0, ordered) is in final order
         std::vector<Rgba> taken;
         std::size_t next = 0;
@@ -182,8 +189,8 @@ void NeuQuant::refine(std::span<const std::uint8_t> rgba, int sampling_factor) {
                     std::sort(first, last, worse);
                     ordered = end;
                 }
-                const std::size_t i = worst[next++].second;
-                const Rgba colour = {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]};
+                const std::size_t i = pixel_of(worst[next++]);
+                const Rgba colour = rgba[i];
                 if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
                 taken.push_back(colour);
                 for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];

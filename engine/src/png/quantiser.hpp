@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,6 +9,35 @@
 #include "png/png_image.hpp"
 
 namespace engine::png {
+
+/// 8-bit pixels of one to four channels (grey, grey + alpha, RGB, RGBA) read as RGBA, the
+/// way to_rgba8 converts them: grey fills R, G and B, a missing alpha reads 255. The
+/// quantiser reads an image in place through it instead of a copy of four bytes a pixel.
+class PixelView {
+public:
+    PixelView(const std::uint8_t* data, std::size_t pixels, std::size_t channels)
+        : m_data(data), m_pixels(pixels), m_channels(channels) {}
+    /// Whole RGBA pixels of the span; a trailing partial pixel is left out.
+    explicit PixelView(std::span<const std::uint8_t> rgba) : PixelView(rgba.data(), rgba.size() / 4, 4) {}
+
+    std::size_t size() const { return m_pixels; }
+    PixelView first(std::size_t pixels) const { return {m_data, std::min(pixels, m_pixels), m_channels}; }
+
+    Rgba operator[](std::size_t i) const {
+        const std::uint8_t* p = m_data + i * m_channels;
+        switch (m_channels) {
+            case 1: return {p[0], p[0], p[0], 255};
+            case 2: return {p[0], p[0], p[0], p[1]};
+            case 3: return {p[0], p[1], p[2], 255};
+            default: return {p[0], p[1], p[2], p[3]};
+        }
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_pixels;
+    std::size_t m_channels;
+};
 
 /// Exact nearest-colour search over a colour map of up to 256 entries: the entry of least
 /// squared distance over RGBA, ties going to the lower index. Entries are sorted along one
@@ -45,7 +75,9 @@ private:
 class NeuQuant {
 public:
     /// rgba: 4 bytes a pixel. sampling_factor 1 learns from every pixel, 10 from a tenth.
-    NeuQuant(std::span<const std::uint8_t> rgba, int sampling_factor, std::size_t colours = 256);
+    NeuQuant(std::span<const std::uint8_t> rgba, int sampling_factor, std::size_t colours = 256)
+        : NeuQuant(PixelView(rgba), sampling_factor, colours) {}
+    NeuQuant(const PixelView& pixels, int sampling_factor, std::size_t colours = 256);
 
     /// The learned colours, in network order; entries may repeat.
     const std::vector<Rgba>& colour_map() const { return m_map; }
@@ -55,8 +87,8 @@ public:
     std::uint8_t nearest(const Rgba& colour, std::uint8_t hint = 0) const { return m_search.nearest(colour, hint); }
 
 private:
-    void learn(std::span<const std::uint8_t> rgba, int sampling_factor);
-    void refine(std::span<const std::uint8_t> rgba, int sampling_factor);
+    void learn(const PixelView& pixels, int sampling_factor);
+    void refine(const PixelView& pixels, int sampling_factor);
     void build_map();
 
     std::vector<std::array<double, 4>> m_network;

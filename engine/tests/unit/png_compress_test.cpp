@@ -127,9 +127,43 @@ TEST(CompressPng, SameBytesEveryTimeAndWhateverTheThreads) {
     EXPECT_EQ(outputs[0], outputs[2]);
 }
 
-// Running the candidates side by side, skipping repeated trials and holding back trials to
-// save memory must not change a byte: the output is the same on one thread and on eight,
-// with the skipped work done and with trials run two at a time.
+struct HopelessCase {
+    std::size_t palette, first_encoding, best_quick;
+    bool hopeless;
+};
+
+class LosslessIsHopeless : public ::testing::TestWithParam<HopelessCase> {};
+
+// Strictly below both the first encoding and 0.6 of the best quick size; never when the
+// lossless file could still be the first encoding at the palette file's size or less.
+TEST_P(LosslessIsHopeless, OnlyFarBehindAndNeverAboveTheFirstEncoding) {
+    const HopelessCase& c = GetParam();
+    EXPECT_EQ(lossless_is_hopeless(c.palette, c.first_encoding, c.best_quick), c.hopeless);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LosslessIsHopeless,
+                         ::testing::Values(HopelessCase{599, 2000, 1000, true}, HopelessCase{600, 2000, 1000, false},
+                                           HopelessCase{100, 100, 1000, false}, HopelessCase{99, 100, 1000, true},
+                                           HopelessCase{0, 0, 0, false}, HopelessCase{5, 1000, 10, true},
+                                           HopelessCase{6, 1000, 10, false}));
+
+// Noise over a smooth ramp: many colours, so the palette file is far smaller than any
+// lossless stream and the lossless candidate's final compressions are left out.
+DecodedImage noisy_photo(std::uint32_t w, std::uint32_t h) {
+    std::uint32_t state = 12345;
+    return make_decoded(w, h, PixelLayout::Rgb8, [&](std::uint32_t x, std::uint32_t y) {
+        auto noise = [&] {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 24) % 24;
+        };
+        return rgba8(x * 2 + noise(), y * 2 + noise(), (x + y) + noise());
+    });
+}
+
+// Running the candidates side by side, skipping repeated trials, leaving out the lossless
+// finals when the palette file wins by far and holding back trials to save memory must
+// not change a byte: the output is the same on one thread and on eight, with the skipped
+// work done and with trials run two at a time.
 TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
     const DecodedImage images[] = {
         engine::test::gradient(70, 50, PixelLayout::Rgba8),
@@ -138,7 +172,9 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
                      [](std::uint32_t x, std::uint32_t y) { return rgba8((y / 16) * 70, 30, x < 45 ? 200 : 20); }),
         make_decoded(64, 64, PixelLayout::GreyAlpha8,
                      [](std::uint32_t x, std::uint32_t y) { return rgba8(x * 4, x * 4, x * 4, y < 32 ? 0 : 255); }),
+        noisy_photo(96, 80),
     };
+    std::size_t hopeless = 0;
     for (const DecodedImage& image : images) {
         for (CompressionPreset preset : {CompressionPreset::Web, CompressionPreset::Max}) {
             SCOPED_TRACE(testing::Message() << image.width << "x" << image.height << " preset "
@@ -151,6 +187,7 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
                     for (std::size_t memory : {std::size_t{1}, optimize_options().trial_memory}) {
                         OptimizeOptions options = optimize_options();
                         options.skip_repeated_trials = skip;
+                        options.skip_hopeless_finals = skip;
                         options.trial_memory = memory;
                         auto output = compress_png(image, preset, options);
                         ASSERT_TRUE(output) << output.error().message;
@@ -161,8 +198,18 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
                 }
             }
             EXPECT_EQ(*compress_png(image, preset), *reference);
+
+            // Count the runs in which the finals were left out, so the comparison above is
+            // known to cover that skip.
+            const auto first = encode_image_png(image);
+            ASSERT_TRUE(first);
+            const auto pending = start_optimize(*first, optimize_options());
+            ASSERT_TRUE(pending);
+            hopeless += lossless_is_hopeless(reference->size(), first->size(), pending->ranking.best_size());
         }
     }
+    EXPECT_GE(hopeless, 2u) << "the noisy image must leave out the lossless finals under both presets";
+    EXPECT_LT(hopeless, std::size(images) * 2) << "and some images must run them";
 }
 
 class EncodeImagePng : public ::testing::TestWithParam<PixelLayout> {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include <tbb/global_control.h>
 
@@ -133,6 +135,74 @@ TEST(RowFilterChoice, FlatRowsRepeatTheUnfilteredTrial) {
     EXPECT_EQ(choose_row_filters(flat, FilterStrategy::Bigrams), none);
     EXPECT_EQ(choose_row_filters(flat, FilterStrategy::Sub), std::vector<RowFilter>(5, RowFilter::Sub));
     EXPECT_EQ(filter_image(flat, none), filter_image(flat, FilterStrategy::Entropy));
+}
+
+// Each heuristic against its definition, scored on textbook-filtered rows: least Shannon
+// bits or fewest distinct byte pairs, ties to the lower filter. Bands of rows that favour
+// different filters, over more rows than one worker's share, on one thread and on eight,
+// asked for one strategy and for all four at once.
+TEST(RowFilterChoice, HeuristicsPickTheBestScoringFilterOfEveryRow) {
+    const PngImage image = grey_image(29, 53, [](std::uint32_t x, std::uint32_t y) {
+        switch ((y / 5) % 4) {
+            case 0: return static_cast<std::uint8_t>(x * 9);                      // Sub
+            case 1: return static_cast<std::uint8_t>(y * 11 + (x * 7919 % 13));   // Up
+            case 2: return static_cast<std::uint8_t>(x * 5 + y * 3);              // Paeth, Average
+            default: return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> 13);
+        }
+    });
+    auto shannon = [](const Bytes& bytes) {
+        std::uint32_t counts[256] = {};
+        for (std::uint8_t b : bytes) ++counts[b];
+        double bits = 0;
+        for (std::uint32_t c : counts)
+            if (c) bits -= c * std::log2(static_cast<double>(c) / static_cast<double>(bytes.size()));
+        return bits;
+    };
+    auto bigrams = [](const Bytes& bytes) {
+        std::set<std::pair<int, int>> pairs;
+        for (std::size_t i = 1; i < bytes.size(); ++i) pairs.insert({bytes[i - 1], bytes[i]});
+        return static_cast<double>(pairs.size());
+    };
+    std::vector<RowFilter> expected_entropy, expected_bigrams;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const Bytes row(image.row(y), image.row(y) + image.row_bytes());
+        const Bytes prev = y > 0 ? Bytes(image.row(y - 1), image.row(y - 1) + image.row_bytes()) : Bytes{};
+        double best_entropy = 1e300, best_bigrams = 1e300;
+        RowFilter entropy_pick = RowFilter::None, bigrams_pick = RowFilter::None;
+        for (std::uint8_t f = 0; f <= 4; ++f) {
+            const auto filter = static_cast<RowFilter>(f);
+            Bytes filtered(row.size());
+            for (std::size_t i = 0; i < row.size(); ++i)
+                filtered[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(filter, row, y > 0 ? &prev : nullptr, i, 1));
+            if (const double e = shannon(filtered); e < best_entropy) {
+                best_entropy = e;
+                entropy_pick = filter;
+            }
+            if (const double b = bigrams(filtered); b < best_bigrams) {
+                best_bigrams = b;
+                bigrams_pick = filter;
+            }
+        }
+        expected_entropy.push_back(entropy_pick);
+        expected_bigrams.push_back(bigrams_pick);
+    }
+    ASSERT_GE(std::set<RowFilter>(expected_entropy.begin(), expected_entropy.end()).size(), 2u)
+        << "the fixture must make rows choose differently";
+
+    const std::vector<FilterStrategy> all = {FilterStrategy::Entropy, FilterStrategy::None, FilterStrategy::Bigrams,
+                                             FilterStrategy::Sub};
+    for (std::size_t threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        EXPECT_EQ(choose_row_filters(image, FilterStrategy::Entropy), expected_entropy);
+        EXPECT_EQ(choose_row_filters(image, FilterStrategy::Bigrams), expected_bigrams);
+        const auto together = choose_row_filters(image, all);
+        ASSERT_EQ(together.size(), 4u);
+        EXPECT_EQ(together[0], expected_entropy);
+        EXPECT_EQ(together[1], std::vector<RowFilter>(image.height, RowFilter::None));
+        EXPECT_EQ(together[2], expected_bigrams);
+        EXPECT_EQ(together[3], std::vector<RowFilter>(image.height, RowFilter::Sub));
+    }
 }
 
 }  // namespace

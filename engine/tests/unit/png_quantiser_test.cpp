@@ -208,6 +208,44 @@ TEST(Quantise, RefinementOfManyUnusedNeuronsIsPinned) {
     EXPECT_GT(exact, rgba.size() / 4 * 99 / 100);
 }
 
+struct ViewCase {
+    const char* name;
+    std::size_t channels;
+    std::size_t pixels;  // fewer than width × height: the rest reads as zero
+};
+
+class QuantiseInPlace : public ::testing::TestWithParam<ViewCase> {};
+
+// Grey, grey + alpha and RGB pixels read in place give what their RGBA copy gives (grey
+// in R, G and B; alpha 255 where there is none), to the last index.
+TEST_P(QuantiseInPlace, MatchesTheRgbaCopy) {
+    const ViewCase& c = GetParam();
+    constexpr std::uint32_t kWidth = 40, kHeight = 30;
+    Pixels packed, rgba;
+    for (std::size_t i = 0; i < c.pixels; ++i) {
+        const std::uint8_t v[4] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13 + 5),
+                                   static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i % 3 ? 255 : i)};
+        const std::uint8_t alpha = c.channels % 2 == 0 ? v[c.channels - 1] : 255;
+        for (std::size_t ch = 0; ch < c.channels; ++ch) packed.push_back(v[ch]);
+        if (c.channels <= 2) rgba.insert(rgba.end(), {v[0], v[0], v[0], alpha});
+        else rgba.insert(rgba.end(), {v[0], v[1], v[2], alpha});
+    }
+    for (int factor : {1, 10}) {
+        SCOPED_TRACE(factor);
+        const QuantizedImage copy = quantize_with_dither(rgba, kWidth, kHeight, factor);
+        const QuantizedImage view =
+            quantize_with_dither(PixelView(packed.data(), c.pixels, c.channels), kWidth, kHeight, factor);
+        EXPECT_EQ(view.palette, copy.palette);
+        EXPECT_EQ(view.indices, copy.indices);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, QuantiseInPlace,
+                         ::testing::Values(ViewCase{"grey", 1, 1200}, ViewCase{"grey_alpha", 2, 1200},
+                                           ViewCase{"rgb", 3, 1200}, ViewCase{"rgba", 4, 1200},
+                                           ViewCase{"short_grey", 1, 700}, ViewCase{"short_rgb", 3, 700}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // A regression guard for the palette's quality on a smooth three-channel gradient.
 TEST(Quantise, SmoothGradientKeepsItsDetail) {
     const Pixels rgba = image_of(64, 64, smooth);

@@ -5,32 +5,37 @@
 namespace engine::png {
 
 std::optional<PngImage> optimise_alpha(const PngImage& image) {
-    PngImage out = image;
-    bool changed = false;
+    // Looked for before the pixels are copied: most images have nothing to change.
     if (image.colour_type == ColourType::Palette) {
-        for (Rgba& entry : out.palette) {
-            if (entry[3] == 0 && (entry[0] | entry[1] | entry[2]) != 0) {
-                entry = {0, 0, 0, 0};
-                changed = true;
-            }
-        }
-    } else if (image.colour_type == ColourType::GreyAlpha || image.colour_type == ColourType::Rgba) {
-        const std::size_t channels = image.channels();
-        const unsigned depth = image.bit_depth;
-        for (std::uint32_t y = 0; y < image.height; ++y) {
-            std::uint8_t* row = out.row(y);
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                if (read_sample(row, x, channels, channels - 1, depth) != 0) continue;
-                for (std::size_t c = 0; c + 1 < channels; ++c) {
-                    if (read_sample(row, x, channels, c, depth) != 0) {
-                        write_sample(row, x, channels, c, depth, 0);
-                        changed = true;
-                    }
-                }
-            }
-        }
+        const auto hidden_colour = [](const Rgba& e) { return e[3] == 0 && (e[0] | e[1] | e[2]) != 0; };
+        if (std::none_of(image.palette.begin(), image.palette.end(), hidden_colour)) return std::nullopt;
+        PngImage out = image;
+        for (Rgba& entry : out.palette)
+            if (hidden_colour(entry)) entry = {0, 0, 0, 0};
+        return out;
     }
-    if (!changed) return std::nullopt;
+    if (image.colour_type != ColourType::GreyAlpha && image.colour_type != ColourType::Rgba) return std::nullopt;
+    const std::size_t channels = image.channels();
+    const unsigned depth = image.bit_depth;
+    // Visits each colour sample of a transparent pixel that is not zero, until visit says stop.
+    auto for_hidden_samples = [&](const PngImage& img, auto&& visit) {
+        for (std::uint32_t y = 0; y < img.height; ++y) {
+            const std::uint8_t* row = img.row(y);
+            for (std::uint32_t x = 0; x < img.width; ++x) {
+                if (read_sample(row, x, channels, channels - 1, depth) != 0) continue;
+                for (std::size_t c = 0; c + 1 < channels; ++c)
+                    if (read_sample(row, x, channels, c, depth) != 0 && !visit(y, x, c)) return;
+            }
+        }
+    };
+    bool any = false;
+    for_hidden_samples(image, [&](std::uint32_t, std::uint32_t, std::size_t) { return !(any = true); });
+    if (!any) return std::nullopt;
+    PngImage out = image;
+    for_hidden_samples(image, [&](std::uint32_t y, std::uint32_t x, std::size_t c) {
+        write_sample(out.row(y), x, channels, c, depth, 0);
+        return true;
+    });
     return out;
 }
 
