@@ -632,12 +632,18 @@ private slots:
             return lines.value(lines.indexOf("--preset") + 1);
         };
 
-        testing::writeTestImage(f.watched + "/first.jpg", "JPEG");
+        // Each file arrives whole, by a rename: written in place under a loaded machine, it
+        // can still be growing when the short test timings call it settled, and be handled twice.
+        const auto arrive = [&f](const QString& name) {
+            const QString outside = testing::writeTestImage(f.tree.path("camera/" + name), "JPEG");
+            return QFile::rename(outside, f.watched + "/" + name);
+        };
+        QVERIFY(arrive("first.jpg"));
         QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 1, 30000);
         QCOMPARE(presetOfLastRun(), QString("max"));
 
         notifier.updateFolderSettings("shots", f.folder(0).copyWith({.presetOverride = CompressionPreset::web}));
-        testing::writeTestImage(f.watched + "/second.jpg", "JPEG");
+        QVERIFY(arrive("second.jpg"));
         QTRY_COMPARE_WITH_TIMEOUT(f.folder(0).processedFiles(), 2, 30000);
         QCOMPARE(presetOfLastRun(), QString("web"));
         // The watch itself was not restarted for it.
