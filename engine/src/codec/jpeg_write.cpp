@@ -30,9 +30,10 @@ struct Compress {
     }
 };
 
-// Gives the library `count` rows of 8-bit RGB from row `first` on, or the reason they
-// cannot be had, which becomes the encoder's answer as it is.
-using RgbRows = std::function<Result<const std::uint8_t*>(std::size_t first, std::size_t count)>;
+// Gives the library `count` rows of 8-bit RGB from row `first` on, or null when they
+// cannot be had: the provider keeps the reason (no strings change hands in the guarded
+// body, whose locals a longjmp may clobber).
+using RgbRows = std::function<const std::uint8_t*(std::size_t first, std::size_t count)>;
 
 // `consumed` is called once the library has taken every row, so that a caller that is
 // done with them can let them go before the library's last passes.
@@ -44,7 +45,7 @@ Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, const RgbRo
     jpeg::install(c.errors, reinterpret_cast<j_common_ptr>(&c.cinfo));
     jpeg_compress_struct* cinfo = &c.cinfo;
     bool rows_refused = false;
-    std::optional<Error> rows_failed;
+    bool rows_missing = false;
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
 
     const bool ok = jpeg::guarded(c.errors, [&] {
@@ -65,12 +66,12 @@ Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, const RgbRo
         while (cinfo->next_scanline < cinfo->image_height) {
             const std::size_t first = cinfo->next_scanline;
             const std::size_t count = std::min<std::size_t>(kRowsPerCall, cinfo->image_height - first);
-            Result<const std::uint8_t*> pixels = rgb_rows(first, count);
+            const std::uint8_t* pixels = rgb_rows(first, count);
             if (!pixels) {
-                rows_failed = std::move(pixels.error());
+                rows_missing = true;
                 return;
             }
-            for (std::size_t k = 0; k < count; ++k) rows[k] = const_cast<JSAMPROW>(*pixels + k * stride);
+            for (std::size_t k = 0; k < count; ++k) rows[k] = const_cast<JSAMPROW>(pixels + k * stride);
             if (jpeg_write_scanlines(cinfo, rows, static_cast<JDIMENSION>(count)) == 0) {
                 rows_refused = true;
                 return;
@@ -80,7 +81,7 @@ Result<Bytes> encode_rows(std::uint32_t width, std::uint32_t height, const RgbRo
         jpeg_finish_compress(cinfo);
     });
     if (!ok) return fail(texts::fill(texts::kJpegEncodeFailed, c.errors.message));
-    if (rows_failed) return std::unexpected(std::move(*rows_failed));
+    if (rows_missing) return fail(std::string(texts::kJpegNoRowsAccepted));  // the provider has the reason
     if (rows_refused) return fail(std::string(texts::kJpegNoRowsAccepted));
     return Bytes(c.buffer, c.buffer + c.size);
 }
@@ -92,7 +93,7 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
     const bool direct = image.layout == PixelLayout::Rgb8;
     std::vector<std::uint8_t> strip(direct ? 0 : static_cast<std::size_t>(image.width) * 3 * kRowsPerCall);
     const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-    const RgbRows rows = [&](std::size_t first, std::size_t count) -> Result<const std::uint8_t*> {
+    const RgbRows rows = [&](std::size_t first, std::size_t count) -> const std::uint8_t* {
         if (direct) return image.pixels.data() + first * stride;
         to_rgb8_rows(image, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), strip.data());
         return strip.data();
@@ -120,9 +121,12 @@ Result<Bytes> encode_stream(RowStream& stream, std::uint8_t quality, Compression
     DecodedImage strip{stream.width, static_cast<std::uint32_t>(kRowsPerCall), stream.layout, {}};
     strip.pixels.resize(static_cast<std::size_t>(stream.width) * channels * kRowsPerCall);
     std::vector<std::uint8_t> rgb(direct ? 0 : static_cast<std::size_t>(stream.width) * 3 * kRowsPerCall);
-    const RgbRows rows = [&](std::size_t, std::size_t count) -> Result<const std::uint8_t*> {
-        if (auto read = stream.read(static_cast<std::uint32_t>(count), strip.pixels.data()); !read)
-            return std::unexpected(std::move(read.error()));
+    std::optional<Error> read_failed;
+    const RgbRows rows = [&](std::size_t, std::size_t count) -> const std::uint8_t* {
+        if (auto read = stream.read(static_cast<std::uint32_t>(count), strip.pixels.data()); !read) {
+            read_failed = std::move(read.error());
+            return nullptr;
+        }
         if (alpha && !transparent)
             transparent = any_transparent(strip.pixels.data(), count * stream.width, channels);
         if (direct) return strip.pixels.data();
@@ -130,7 +134,9 @@ Result<Bytes> encode_stream(RowStream& stream, std::uint8_t quality, Compression
         to_rgb8_rows(strip, 0, strip.height, rgb.data());
         return rgb.data();
     };
-    return encode_rows(stream.width, stream.height, rows, quality, preset, {});
+    auto bytes = encode_rows(stream.width, stream.height, rows, quality, preset, {});
+    if (read_failed) return std::unexpected(std::move(*read_failed));
+    return bytes;
 }
 
 }  // namespace
