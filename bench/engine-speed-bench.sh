@@ -4,12 +4,14 @@
 #   both sides alike. Per engine and output: the summed CPU (user + sys) of the engine, of
 #   the peer, and their ratio.
 #   png:  engine --format png       vs  pngquant --speed 1 then oxipng 4 -o2 -a on its output
-#   jpeg: engine --format jpeg      vs  cjpeg of this build reading the same pixels as PPM
+#   jpeg: engine --format jpeg      vs  cjpeg of this build reading the same PNG
+#   jpeg-ppm: engine --format jpeg  vs  that cjpeg reading the same pixels as PPM (no PNG
+#         decoding on the peer's side: the harder peer, kept as extra information)
 #   webp: engine --format webp      vs  cwebp -q (the same effective quality)
 #   lossless: the lossless optimiser alone (png-tool lossless, built from the engine's
 #         build folder)          vs  oxipng 4 -o2 -a on the same file; also summed bytes
 # Settings: PRESET (balanced), QUALITY (80), CPUS (taskset list, e.g. 2,3; none by default),
-#   FORMATS ("png jpeg webp"; add lossless), PEERS (where oxipng 4 is unpacked, as png-output-bench.sh does).
+#   FORMATS ("png jpeg jpeg-ppm webp"; add lossless), PEERS (where oxipng 4 is unpacked, as png-output-bench.sh does).
 #   ENGINE defaults to build/default's engine; give several to compare builds in one run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +21,7 @@ ENGINES=("$@")
 ((${#ENGINES[@]})) || ENGINES=("$ROOT/build/default/bin/engine")
 PRESET=${PRESET:-balanced}
 QUALITY=${QUALITY:-80}
-FORMATS=${FORMATS:-png jpeg webp}
+FORMATS=${FORMATS:-png jpeg jpeg-ppm webp}
 PEERS=${PEERS:-/tmp/png-peers}
 CJPEG=${CJPEG:-$ROOT/build/_deps/mozjpeg/install/bin/cjpeg}
 OXIPNG4=$PEERS/oxipng-1.0.1/package/bin/oxipng-4.0.3-x86_64-unknown-linux-musl/oxipng
@@ -53,7 +55,8 @@ cpu() {  # cpu LOG COMMAND...: runs it, adds its user + sys seconds to LOG
 peer_command() {  # peer_command FORMAT FILE OUT: one shell command line
   case $1 in
     png) echo "pngquant --speed 1 --force --output '$3.q.png' -- '$2' && '$OXIPNG4' -o2 -a -q --out '$3' '$3.q.png'" ;;
-    jpeg) echo "'$CJPEG' -quality $QI -sample 2x2 -outfile '$3' '$WORK/ppm/$(basename "$2" .png).ppm'" ;;
+    jpeg) echo "'$CJPEG' -quality $QI -sample 2x2 -outfile '$3' '$2'" ;;
+    jpeg-ppm) echo "'$CJPEG' -quality $QI -sample 2x2 -outfile '$3' '$WORK/ppm/$(basename "$2" .png).ppm'" ;;
     webp) echo "cwebp -quiet -q $Q '$2' -o '$3'" ;;
     lossless) echo "'$OXIPNG4' -o2 -a -q --out '$3' '$2'" ;;
   esac
@@ -90,7 +93,7 @@ for format in $FORMATS; do
       if [ "$format" = lossless ]; then
         run_engine() { cpu "$WORK/e$e.$format" "$(tool_of "$e")" lossless "$f" "$WORK/out$e/x.png"; }
       else
-        run_engine() { cpu "$WORK/e$e.$format" "${ENGINES[$e]}" compress -i "$f" -o "$WORK/out$e" -f "$format" -p "$PRESET" -q "$QUALITY"; }
+        run_engine() { cpu "$WORK/e$e.$format" "${ENGINES[$e]}" compress -i "$f" -o "$WORK/out$e" -f "${format%-ppm}" -p "$PRESET" -q "$QUALITY"; }
       fi
       run_peer() { cpu "$WORK/p$e.$format" bash -c "$(peer_command "$format" "$f" "$WORK/peer.$format")"; }
       if ((n % 2)); then run_engine; run_peer; else run_peer; run_engine; fi

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "codec/decoders.hpp"
@@ -29,8 +31,8 @@ std::unexpected<Error> map_decode_error(std::string_view detail) { return fail(t
 
 /// The file's bytes, at most `size` of them (the size seen at open: a file that grows, or
 /// a device that never ends, is not read without end).
-Result<std::vector<std::uint8_t>> read_file(int fd, std::size_t size) {
-    std::vector<std::uint8_t> data(size);
+Result<FileBytes> read_file(int fd, std::size_t size) {
+    FileBytes data(size);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, data.data() + done, size - done);
@@ -41,7 +43,7 @@ Result<std::vector<std::uint8_t>> read_file(int fd, std::size_t size) {
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    data.resize(done);
+    data.shorten(done);
     return data;
 }
 
@@ -58,7 +60,59 @@ Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, ImageForma
 
 }  // namespace
 
-Result<DecodedImage> decode_image(const std::filesystem::path& path) {
+namespace {
+
+constexpr std::size_t kHugePage = 2u << 20;
+
+}  // namespace
+
+FileBytes::FileBytes(std::size_t size) : m_size(size) {
+    if (size < kHugePage) {
+        m_data = size == 0 ? nullptr : static_cast<std::uint8_t*>(::operator new(size));
+        return;
+    }
+    // Fresh pages are the dearest part of reading a large file (a fault for each 4 KiB
+    // page, the read's copy is cheap beside it): the buffer asks for huge pages, aligned
+    // to their size so that all of it can have them.
+    m_mapped = size + kHugePage;
+    void* map = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    m_map = map;
+    const auto at = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    m_data = reinterpret_cast<std::uint8_t*>(at);
+    ::madvise(m_data, (size + kHugePage - 1) & ~(kHugePage - 1), MADV_HUGEPAGE);  // advice only
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_map(std::exchange(other.m_map, nullptr)), m_mapped(std::exchange(other.m_mapped, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_map = std::exchange(other.m_map, nullptr);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+    if (m_map) {
+        ::munmap(m_map, m_mapped);
+    } else {
+        ::operator delete(m_data);
+    }
+    m_data = nullptr;
+    m_size = 0;
+    m_map = nullptr;
+    m_mapped = 0;
+}
+
+Result<ImageFile> read_image_file(const std::filesystem::path& path) {
     // Without blocking: a FIFO put in a file's place would wait for a writer for ever.
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) return map_open_error(errno);
@@ -88,10 +142,24 @@ Result<DecodedImage> decode_image(const std::filesystem::path& path) {
     try {
         auto data = read_file(file.get(), static_cast<std::size_t>(wanted));
         if (!data) return std::unexpected(data.error());
-        return decode_bytes(*data, header.format, wanted == size);
+        return ImageFile{std::move(*data), header.format, wanted == size};
     } catch (const std::bad_alloc&) {
         return map_decode_error(system_text(ENOMEM));
     }
+}
+
+Result<DecodedImage> decode_image_file(const ImageFile& file) {
+    try {
+        return decode_bytes(file.data.bytes(), file.format, file.whole);
+    } catch (const std::bad_alloc&) {
+        return map_decode_error(system_text(ENOMEM));
+    }
+}
+
+Result<DecodedImage> decode_image(const std::filesystem::path& path) {
+    auto file = read_image_file(path);
+    if (!file) return std::unexpected(std::move(file.error()));
+    return decode_image_file(*file);
 }
 
 }  // namespace engine

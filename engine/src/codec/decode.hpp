@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 
+#include "codec/format.hpp"
 #include "codec/image.hpp"
 #include "error.hpp"
 
@@ -14,5 +17,40 @@ inline constexpr std::size_t kMaxDecodedBytes = 512ull * 1024 * 1024;
 /// signature matches), with the stored orientation applied. Errors read
 /// "Cannot open file: …", "Cannot read file: …" or "Format error decoding image: …".
 Result<DecodedImage> decode_image(const std::filesystem::path& path);
+
+/// A file's bytes in memory, not cleared before they are read in.
+class FileBytes {
+public:
+    explicit FileBytes(std::size_t size);  ///< throws std::bad_alloc
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    ~FileBytes();
+
+    std::uint8_t* data() { return m_data; }
+    std::span<const std::uint8_t> bytes() const { return {m_data, m_size}; }
+    void shorten(std::size_t size) { m_size = size < m_size ? size : m_size; }
+    void release();  ///< frees the bytes; the object is empty after
+
+private:
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    void* m_map = nullptr;  ///< the mapping holding large files
+    std::size_t m_mapped = 0;
+};
+
+/// An image file's bytes as decode_image reads them, for a caller that decodes them its
+/// own way: `whole` is false when only the start of an animation was read.
+struct ImageFile {
+    FileBytes data{0};
+    ImageFormat format = ImageFormat::Unknown;
+    bool whole = true;
+};
+
+/// The first half of decode_image: the file opened, checked against its header and read,
+/// with the same errors.
+Result<ImageFile> read_image_file(const std::filesystem::path& path);
+
+/// The second half: the file's pixels, with the stored orientation applied.
+Result<DecodedImage> decode_image_file(const ImageFile& file);
 
 }  // namespace engine

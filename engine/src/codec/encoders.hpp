@@ -36,4 +36,12 @@ Result<Bytes> encode_jpeg(DecodedImage&& image, std::uint8_t quality, Compressio
 Result<Bytes> encode_webp(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset);
 Result<Bytes> encode_avif(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset);
 
+/// The longest side a JPEG can have.
+inline constexpr std::uint32_t kJpegMaxDimension = 65500;
+
+/// The same JPEG bytes from an image read a strip at a time (8-bit layouts), holding only
+/// the strip; `transparent` tells whether any pixel read had alpha below 255 (as
+/// has_transparency would of the whole image). A failed read is the answer as it is.
+Result<Bytes> encode_jpeg(RowStream& stream, std::uint8_t quality, CompressionPreset preset, bool& transparent);
+
 }  // namespace engine

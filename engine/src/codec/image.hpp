@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "error.hpp"
 
 namespace engine {
 
@@ -27,6 +30,15 @@ struct DecodedImage {
 
     std::size_t bytes_per_pixel() const { return channel_count(layout) * bytes_per_sample(layout); }
     std::size_t row_bytes() const { return bytes_per_pixel() * width; }
+};
+
+/// An image handed over a strip of rows at a time, top to bottom, in its layout: `read`
+/// writes the next `rows` rows (rows × width × bytes per pixel) into `out`.
+struct RowStream {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PixelLayout layout = PixelLayout::Rgb8;
+    std::function<Result<void>(std::uint32_t rows, std::uint8_t* out)> read;
 };
 
 /// 8-bit RGBA copy: layouts without alpha get 255, 16-bit samples are scaled to 8 bits,

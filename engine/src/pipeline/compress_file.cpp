@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "codec/decode.hpp"
+#include "codec/decoders.hpp"
 #include "codec/encoders.hpp"
 #include "error_texts.hpp"
 #include "pipeline/file_system.hpp"
@@ -32,12 +33,32 @@ struct Encoded {
     bool alpha_warning = false;
 };
 
+// A PNG becomes a JPEG a strip of rows at a time, so that the decoded image is never held
+// whole (its pages cost more than the strip's conversion); the transparency test reads
+// the same rows. Nothing when the PNG must be decoded whole.
+std::optional<Result<Encoded>> png_to_jpeg(const ImageFile& file, const fs::path& input, const CompressArgs& args) {
+    if (file.format != ImageFormat::Png) return std::nullopt;
+    auto stream = png_row_stream(file.data.bytes(), kJpegMaxDimension);
+    if (!stream) return Result<Encoded>(std::unexpected(std::move(stream.error())));
+    if (!*stream) return std::nullopt;
+    bool transparent = false;
+    auto bytes = encode_jpeg(**stream, args.quality, args.preset, transparent);
+    if (!bytes) return Result<Encoded>(std::unexpected(std::move(bytes.error())));
+    return Result<Encoded>(Encoded{std::move(*bytes), wants_alpha_warning(TargetKind::Jpeg, input) && transparent});
+}
+
 // The input is decoded once: the transparency test reads the image the JPEG encoder gets.
 // The lossy encoders take the image over and let it go once they hold its pixels.
 // A failed decode fails the file either way, so the warning is never needed then.
 Result<Encoded> encode(TargetKind kind, const fs::path& input, const CompressArgs& args) {
     if (kind == TargetKind::Unsupported) return fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
-    auto image = decode_image(input);
+    auto file = read_image_file(input);
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (kind == TargetKind::Jpeg) {
+        if (auto streamed = png_to_jpeg(*file, input, args)) return std::move(*streamed);
+    }
+    auto image = decode_image_file(*file);
+    file->data.release();  // the encoders need the pixels only
     if (!image) return std::unexpected(std::move(image.error()));
     Result<Bytes> bytes = fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
     bool alpha_warning = false;

@@ -26,7 +26,7 @@ namespace {
 /// One file's outcome; an exception from deep inside (memory exhausted, say) fails this
 /// file alone instead of the run.
 Result<FileResult> compress_one(const std::filesystem::path& file, const std::filesystem::path& base,
-                                const CompressArgs& args, OutputGuard& guard, MemoryBudget& budget) {
+                                const CompressArgs& args, OutputGuard& guard, MemoryBudget& budget, bool on_pool) {
     try {
         // Files wait for room instead of failing together; one that cannot fit even alone
         // is refused before it is decoded.
@@ -39,6 +39,7 @@ Result<FileResult> compress_one(const std::filesystem::path& file, const std::fi
                                     std::to_string(budget.total() / kMiB)));
         }
         const auto lease = budget.acquire(peak);
+        if (!on_pool) return compress_file(file, base, args, &guard);
         // Isolated: while this file waits for its own parallel work, its thread must not
         // take up another file and wait there for the budget this file holds.
         return tbb::this_task_arena::isolate([&] { return compress_file(file, base, args, &guard); });
@@ -47,6 +48,15 @@ Result<FileResult> compress_one(const std::filesystem::path& file, const std::fi
     } catch (...) {
         return fail(texts::fill(texts::kUnexpectedFailure, "unknown exception"));
     }
+}
+
+/// JPEG and WebP encode on the thread that calls them. A run of one such file needs no
+/// pool: starting one (probing for threads, their stacks, the pool's own set-up) costs a
+/// small image more CPU than its encode.
+bool needs_pool(const std::vector<std::filesystem::path>& files, const CompressArgs& args) {
+    if (files.size() != 1) return true;
+    const TargetKind kind = target_kind(args.format, files.front());
+    return kind != TargetKind::Jpeg && kind != TargetKind::Webp;
 }
 
 }  // namespace
@@ -76,9 +86,10 @@ std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector
     // depend on which finishes first.
     const auto earlier = find_output_collisions(files, base, args);
     keep_allocator_in_address_space();
-    MemoryBudget budget(run_memory_budget(limit_workers_to_available_threads()));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+    const bool on_pool = needs_pool(files, args);
+    MemoryBudget budget(run_memory_budget(on_pool ? limit_workers_to_available_threads() : 1));
+    const auto compress_range = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i != end; ++i) {
             if (earlier[i]) {
                 const auto output = path_parts::join(output_folder_for(files[i], base, args.output).native(),
                                                      *output_name(args.format, files[i]));
@@ -87,14 +98,20 @@ std::vector<std::optional<FileResult>> compress_files_parallel(const std::vector
                                                          display_path(files[*earlier[i]]))));
                 continue;
             }
-            auto result = compress_one(files[i], base, args, guard, budget);
+            auto result = compress_one(files[i], base, args, guard, budget, on_pool);
             if (result) {
                 slots[i] = std::move(*result);
             } else {
                 write_error_line(texts::fill(texts::kFileFailedLine, display_path(files[i]), result.error().message));
             }
         }
-    });
+    };
+    if (on_pool) {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size(), 1),
+                          [&](const tbb::blocked_range<std::size_t>& range) { compress_range(range.begin(), range.end()); });
+    } else {
+        compress_range(0, files.size());
+    }
     return slots;
 }
 
