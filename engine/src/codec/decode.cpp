@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/decoders.hpp"
+#include "codec/exif.hpp"
 #include "codec/format.hpp"
 #include "codec/header.hpp"
 #include "descriptor.hpp"
@@ -47,11 +48,12 @@ Result<FileBytes> read_file(int fd, std::size_t size) {
     return data;
 }
 
-Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, ImageFormat format, bool whole) {
+// `partial_orientation`: the orientation of a WebP given only in part, 0 for a whole file.
+Result<DecodedImage> decode_bytes(std::span<const std::uint8_t> data, ImageFormat format, int partial_orientation) {
     switch (format) {
     case ImageFormat::Png: return decode_png(data);
     case ImageFormat::Jpeg: return decode_jpeg(data);
-    case ImageFormat::Webp: return whole ? decode_webp(data) : decode_webp_start(data);
+    case ImageFormat::Webp: return partial_orientation == 0 ? decode_webp(data) : decode_webp_start(data, partial_orientation);
     case ImageFormat::Avif: return decode_avif(data);
     case ImageFormat::Unknown: return map_decode_error(texts::kUnknownImageFormat);
     default: return map_decode_error(texts::fill(texts::kImageFormatNotSupported, format_name(format)));
@@ -140,9 +142,11 @@ Result<ImageFile> read_image_file(const std::filesystem::path& path) {
         }
     }
     try {
+        // The part left unread holds the animation's metadata, after its frames.
+        const int partial_orientation = wanted == size ? 0 : exif_orientation(read_webp_exif(file.get(), size));
         auto data = read_file(file.get(), static_cast<std::size_t>(wanted));
         if (!data) return std::unexpected(data.error());
-        return ImageFile{std::move(*data), header.format, wanted == size};
+        return ImageFile{std::move(*data), header.format, partial_orientation};
     } catch (const std::bad_alloc&) {
         return map_decode_error(system_text(ENOMEM));
     }
@@ -150,7 +154,7 @@ Result<ImageFile> read_image_file(const std::filesystem::path& path) {
 
 Result<DecodedImage> decode_image_file(const ImageFile& file) {
     try {
-        return decode_bytes(file.data.bytes(), file.format, file.whole);
+        return decode_bytes(file.data.bytes(), file.format, file.partial_orientation);
     } catch (const std::bad_alloc&) {
         return map_decode_error(system_text(ENOMEM));
     }

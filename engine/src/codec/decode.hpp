@@ -39,11 +39,13 @@ private:
 };
 
 /// An image file's bytes as decode_image reads them, for a caller that decodes them its
-/// own way: `whole` is false when only the start of an animation was read.
+/// own way.
 struct ImageFile {
     FileBytes data{0};
     ImageFormat format = ImageFormat::Unknown;
-    bool whole = true;
+    /// The orientation of an animated WebP read only to its first frame (its metadata
+    /// comes after the frames); 0 for a file read whole.
+    int partial_orientation = 0;
 };
 
 /// The first half of decode_image: the file opened, checked against its header and read,

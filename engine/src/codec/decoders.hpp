@@ -20,8 +20,9 @@ Result<DecodedImage> decode_png(std::span<const std::uint8_t> data);
 Result<std::optional<RowStream>> png_row_stream(std::span<const std::uint8_t> data, std::uint32_t max_dimension);
 Result<DecodedImage> decode_jpeg(std::span<const std::uint8_t> data);
 Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data);
-/// The start of a WebP file that goes on past `data` (an animation's later frames).
-Result<DecodedImage> decode_webp_start(std::span<const std::uint8_t> data);
+/// The start of a WebP file that goes on past `data` (an animation's later frames), shown
+/// with `orientation`: its EXIF chunk lies in the part not given.
+Result<DecodedImage> decode_webp_start(std::span<const std::uint8_t> data, int orientation);
 Result<DecodedImage> decode_avif(std::span<const std::uint8_t> data);
 
 }  // namespace engine

@@ -52,6 +52,7 @@ std::uint32_t be16(const std::uint8_t* p) { return std::uint32_t{p[0]} << 8 | p[
 std::uint32_t be32(const std::uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
 std::uint64_t be64(const std::uint8_t* p) { return std::uint64_t{be32(p)} << 32 | be32(p + 4); }
 std::uint32_t le24(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16; }
+std::uint32_t le32(const std::uint8_t* p) { return le24(p) | std::uint32_t{p[3]} << 24; }
 
 bool same(const std::uint8_t* p, std::string_view tag) { return std::memcmp(p, tag.data(), tag.size()) == 0; }
 
@@ -246,6 +247,31 @@ ImageHeader read_image_header(const std::filesystem::path& path) {
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return read_image_header(file.get(), static_cast<std::uint64_t>(st.st_size), path);
+}
+
+std::vector<std::uint8_t> read_webp_exif(int fd, std::uint64_t file_size) {
+    // One header read per chunk: an animation of many small frames is walked this far.
+    constexpr int kMaxChunks = 1 << 16;
+    constexpr std::uint64_t kMaxExif = 1ull << 20;
+    constexpr std::uint8_t kExifFlag = 0x08;
+    std::array<std::uint8_t, 21> head{};
+    if (!read_at(fd, 0, head.data(), head.size()) || !same(head.data(), "RIFF") || !same(&head[8], "WEBP") ||
+        !same(&head[12], "VP8X") || !(head[20] & kExifFlag))
+        return {};
+    const std::uint64_t end = std::min<std::uint64_t>(file_size, 8 + std::uint64_t{le32(&head[4])});
+    std::uint64_t at = 12;
+    for (int step = 0; step < kMaxChunks && at + 8 <= end; ++step) {
+        std::array<std::uint8_t, 8> chunk{};
+        if (!read_at(fd, at, chunk.data(), chunk.size())) break;
+        const std::uint64_t size = le32(&chunk[4]);
+        if (same(chunk.data(), "EXIF")) {
+            std::vector<std::uint8_t> payload(static_cast<std::size_t>(std::min({size, end - at - 8, kMaxExif})));
+            if (!read_at(fd, at + 8, payload.data(), payload.size())) return {};
+            return payload;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 std::uint64_t largest_plausible_file(const ImageHeader& header) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "codec/format.hpp"
 
@@ -32,6 +33,12 @@ ImageHeader read_image_header(int fd, std::uint64_t file_size, const std::filesy
 /// The same for a path: the file is opened without blocking and only a regular file is
 /// read. A file that cannot be read gives the Unknown format.
 ImageHeader read_image_header(const std::filesystem::path& path);
+
+/// The EXIF payload of a WebP file, from its top-level chunks walked with positioned
+/// reads: the frames before it are skipped, not read (an animation stores its metadata
+/// after them). Empty when the file says it has none, or none is found within a bounded
+/// walk; at most the first MiB of a larger payload (the orientation is in its first IFD).
+std::vector<std::uint8_t> read_webp_exif(int fd, std::uint64_t file_size);
 
 /// The largest file that can hold an image of this header: its pixels stored raw twice
 /// over (four times for JPEG, whose progressive scans and appended images can pass the

@@ -82,7 +82,8 @@ Result<DecodedImage> first_frame(const WebPDemuxer* demux, std::uint32_t width, 
     return image;
 }
 
-Result<DecodedImage> decode(std::span<const std::uint8_t> data, bool whole) {
+// `orientation` is used for a partial file (0 for a whole one, whose own EXIF chunk counts).
+Result<DecodedImage> decode(std::span<const std::uint8_t> data, bool whole, int orientation) {
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &features);
     if (status != VP8_STATUS_OK) return webp_failure(status_text(status));
@@ -94,7 +95,7 @@ Result<DecodedImage> decode(std::span<const std::uint8_t> data, bool whole) {
     // The canvas size rules; for a still image it equals the bitstream's size.
     const auto width = static_cast<std::uint32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
     const auto height = static_cast<std::uint32_t>(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
-    const int orientation = orientation_of(demux.get());
+    if (whole) orientation = orientation_of(demux.get());
 
     if (features.has_animation) {
         auto image = first_frame(demux.get(), width, height);
@@ -120,7 +121,9 @@ Result<DecodedImage> decode(std::span<const std::uint8_t> data, bool whole) {
 
 }  // namespace
 
-Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) { return decode(data, true); }
-Result<DecodedImage> decode_webp_start(std::span<const std::uint8_t> data) { return decode(data, false); }
+Result<DecodedImage> decode_webp(std::span<const std::uint8_t> data) { return decode(data, true, 0); }
+Result<DecodedImage> decode_webp_start(std::span<const std::uint8_t> data, int orientation) {
+    return decode(data, false, orientation);
+}
 
 }  // namespace engine

@@ -96,6 +96,27 @@ std::uint64_t run_memory_budget(std::size_t workers) {
     return budget;
 }
 
+namespace {
+
+std::uint64_t round_up(std::uint64_t value, std::uint64_t step) { return (value + step - 1) / step * step; }
+
+/// The AV1 encoder's part of an AVIF output, in address space (what a cap counts; the
+/// resident part is less). Measured with heaptrack and the process's peak mapped size on
+/// libaom 3.6 at 4:4:4 (bench/README.md): per pixel of the frame padded to whole 128-pixel
+/// superblocks, 17 bytes of coefficient and mode buffers; per pixel of a frame buffer with
+/// its 64-pixel border, 3 bytes each. Its peak is the larger of two moments: two frame
+/// buffers and the block hash tables of an image it takes for screen content (22 bytes a
+/// pixel, with the output buffer of 6 and libavif's planes of 4), or five frame buffers
+/// once the loop filters are searched.
+std::uint64_t av1_encoder_peak(std::uint64_t width, std::uint64_t height) {
+    const std::uint64_t pixels = width * height;
+    const std::uint64_t superblocks = round_up(width, 128) * round_up(height, 128);
+    const std::uint64_t bordered = (round_up(width, 8) + 128) * (round_up(height, 8) + 128);
+    return 17 * superblocks + std::max(6 * bordered + 32 * pixels, 15 * bordered + 10 * pixels);
+}
+
+}  // namespace
+
 std::uint64_t estimated_peak(const ImageHeader& header, TargetKind kind, CompressionPreset preset) {
     (void)preset;  // the presets' peaks are within a tenth of each other
     constexpr std::uint64_t kSmall = 16 * kMiB;
@@ -106,19 +127,20 @@ std::uint64_t estimated_peak(const ImageHeader& header, TargetKind kind, Compres
     // RGB and RGBA images of 3000 × 3000 to every format and preset, bench/memory-bench.sh):
     // the decoded image and each encoder's buffers per pixel, rounded up. The PNG
     // optimiser's copies also grow with the decoded bytes.
-    std::uint64_t per_decoded_byte = 1, per_pixel = 0;
+    std::uint64_t per_decoded_byte = 1, per_pixel = 0, encoder = 0;
     switch (kind) {
     case TargetKind::Png: per_decoded_byte = 3, per_pixel = 14; break;
     case TargetKind::Jpeg: per_pixel = 6; break;
     case TargetKind::Webp: per_pixel = 6; break;
-    case TargetKind::Avif: per_pixel = 36; break;
+    // The encoder's two threads' stacks on top of its buffers.
+    case TargetKind::Avif: encoder = av1_encoder_peak(header.width, header.height) + 16 * kMiB; break;
     case TargetKind::Unsupported: break;
     }
     // Decoders that hold more than the output: a progressive JPEG's coefficients, the AV1
     // decoder's planes.
     if (header.format == ImageFormat::Jpeg) per_pixel += 6;
     if (header.format == ImageFormat::Avif) per_pixel += 8;
-    return decoded * per_decoded_byte + pixels * per_pixel + kSmall;
+    return decoded * per_decoded_byte + pixels * per_pixel + encoder + kSmall;
 }
 
 }  // namespace engine

@@ -50,6 +50,33 @@ TEST_F(MemoryBudget, FilesThatFitAloneButNotTogetherAllSucceedUnderACap) {
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(decode_image(dir / "out" / ("f" + std::to_string(i) + ".jpg"))) << i;
 }
 
+// A grey ramp with a fine texture, few colours to a block: what the AV1 encoder takes for
+// screen content, for which it builds block hash tables of the whole frame.
+DecodedImage textured_ramp(std::uint32_t width, std::uint32_t height) {
+    DecodedImage image = solid(width, height, PixelLayout::Rgb8, {0, 0, 0, 255});
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 0; c < 3; ++c)
+                image.pixels[(std::size_t{y} * width + x) * 3 + c] =
+                    static_cast<std::uint8_t>((x * 255 / (width - 1)) ^ (x & 3) ^ (c * 40));
+    return image;
+}
+
+// The AV1 encoder pads a frame to whole superblocks and gives each frame buffer a border:
+// a thin strip takes far more than its pixels tell. Four at once under this cap ran out of
+// address space while the estimate counted pixels alone.
+TEST_F(MemoryBudget, ThinStripsToAvifAllSucceedUnderACap) {
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    const Bytes strip = png_bytes(textured_ramp(16000, 64));
+    for (int i = 0; i < 4; ++i) write_file(dir / "in" / ("s" + std::to_string(i) + ".png"), strip);
+    const EngineRun run =
+        run_engine({"compress", "-i", dir / "in", "-o", dir / "out", "-f", "avif", "-p", "web"}, capped(380 * kMiB));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.report()["success"], 4) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
 TEST_F(MemoryBudget, AFileThatCannotFitEvenAloneFailsWithItsLine) {
     TempDir dir;
     fs::create_directories(dir / "in");

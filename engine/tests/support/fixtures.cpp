@@ -417,7 +417,9 @@ Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames, const Animati
     if (frames.empty()) die("no frames");
     const std::uint32_t width = frames.front().width, height = frames.front().height;
     Bytes body;
-    append_webp_chunk(body, "VP8X", vp8x(0x02 | 0x10, canvas.width ? canvas.width : width, canvas.height ? canvas.height : height));
+    const std::uint8_t exif = canvas.exif_orientation ? 0x08 : 0x00;
+    append_webp_chunk(body, "VP8X",
+                      vp8x(0x02 | 0x10 | exif, canvas.width ? canvas.width : width, canvas.height ? canvas.height : height));
     Bytes anim = {0, 0, 0, 0, 0, 0};  // background colour, loop forever
     append_webp_chunk(body, "ANIM", anim);
     for (const auto& frame : frames) {
@@ -432,6 +434,7 @@ Bytes animated_webp_bytes(const std::vector<DecodedImage>& frames, const Animati
         for (const auto& chunk : chunks) append_webp_chunk(anmf, chunk.fourcc, chunk.data);
         append_webp_chunk(body, "ANMF", anmf);
     }
+    if (canvas.exif_orientation) append_webp_chunk(body, "EXIF", exif_payload(*canvas.exif_orientation));
     return riff_webp(body);
 }
 

@@ -71,6 +71,8 @@ struct AnimationCanvas {
     std::uint32_t height = 0;
     std::uint32_t x = 0;
     std::uint32_t y = 0;
+    /// Stored as an EXIF chunk after the frames, where the format puts it.
+    std::optional<std::uint16_t> exif_orientation{};
 };
 
 /// An animated WebP whose frames are the given images (all the same size), lossless.

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "codec/decode.hpp"
+#include "codec/header.hpp"
+#include "codec/orientation.hpp"
 #include "codec/limits.hpp"
 #include "fixtures.hpp"
 
@@ -263,6 +265,58 @@ TEST(HugeFile, AnAnimationIsReadOnlyToItsFirstFrame) {
 #endif
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->pixels, gradient(64, 48, PixelLayout::Rgba8).pixels);
+}
+
+namespace {
+
+/// The animation written with a chunk of `gap` zero bytes (sparse) just before its EXIF chunk.
+void write_with_long_chunk_before_exif(const std::filesystem::path& path, const Bytes& file, std::uint32_t gap) {
+    const std::size_t exif = file.size() - (8 + exif_payload(1).size());
+    Bytes head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(exif));
+    head.insert(head.end(), {'J', 'U', 'N', 'K'});
+    for (int i = 0; i < 4; ++i) head.push_back(static_cast<std::uint8_t>(gap >> (8 * i)));
+    const std::size_t tail = file.size() - exif;
+    const std::uint32_t riff = static_cast<std::uint32_t>(head.size() + gap + tail - 8);
+    for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(::pwrite(fd, file.data() + exif, tail, static_cast<off_t>(head.size() + gap)), static_cast<ssize_t>(tail));
+    ::close(fd);
+}
+
+}  // namespace
+
+// The animation's EXIF chunk comes after its frames, in the part of a long file left
+// unread: the orientation is found all the same, whether a tail follows the file's
+// chunks or a long chunk stands between the frames and the EXIF chunk (as 80 MiB of
+// frames would).
+TEST(HugeFile, AnAnimationReadToItsFirstFrameKeepsItsOrientation) {
+    const DecodedImage frame = gradient(64, 48, PixelLayout::Rgba8);
+    const std::vector<DecodedImage> frames = {frame, solid(64, 48, PixelLayout::Rgba8, {9, 9, 9, 255})};
+    struct Case {
+        const char* name;
+        std::uint16_t orientation;
+        bool long_chunk;  // else a sparse tail
+    };
+    for (const Case& c : {Case{"tail_turned", 6, false}, Case{"tail_half_turn", 3, false}, Case{"long_chunk_turned", 8, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Bytes file = animated_webp_bytes(frames, {.exif_orientation = c.orientation});
+        if (c.long_chunk) {
+            write_with_long_chunk_before_exif(dir / "a.webp", file, 80u << 20);
+        } else {
+            write_file(dir / "a.webp", file);
+            grow_sparse(dir / "a.webp", kGiB);
+        }
+        ASSERT_GT(std::filesystem::file_size(dir / "a.webp"), largest_plausible_file(read_image_header(dir / "a.webp")));
+        const auto decoded = decode_image(dir / "a.webp");
+        ASSERT_TRUE(decoded) << decoded.error().message;
+        const DecodedImage expected = apply_orientation(frame, c.orientation);
+        EXPECT_EQ(decoded->width, expected.width);
+        EXPECT_EQ(decoded->height, expected.height);
+        EXPECT_EQ(decoded->pixels, expected.pixels);
+    }
 }
 
 // A small first frame on a huge canvas: the canvas is the one full-size buffer (the

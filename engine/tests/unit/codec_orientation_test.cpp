@@ -87,6 +87,8 @@ const OrientationCase kOrientationCases[] = {
     {"webp_6_clockwise", "a.webp", [](auto& i) { return webp_bytes(i, {.exif_orientation = 6}); }, {B, R, W, G}, true},
     {"webp_8_lossless_anticlockwise", "a.webp",
      [](auto& i) { return webp_bytes(i, {.lossless = true, .exif_orientation = 8}); }, {G, W, R, B}, true},
+    {"webp_animated_6_clockwise", "a.webp", [](auto& i) { return animated_webp_bytes({i, i}, {.exif_orientation = 6}); },
+     {B, R, W, G}, true},
     {"avif_irot1_anticlockwise", "a.avif", [](auto& i) { return avif_bytes(i, {.irot = 1}); }, {G, W, R, B}, true},
     {"avif_irot3_clockwise", "a.avif", [](auto& i) { return avif_bytes(i, {.irot = 3}); }, {B, R, W, G}, true},
     {"avif_imir1_mirrored", "a.avif", [](auto& i) { return avif_bytes(i, {.imir = 1}); }, {G, R, W, B}, false},
