@@ -93,6 +93,33 @@ void free(void* p) noexcept {
 
 namespace {
 
+constexpr bool kTracksAllocations = SABLEFIN_TRACK_ALLOCATIONS;
+
+/// A decode with what it took from the heap: its largest single request and the peak in
+/// use (both zero where allocations are not tracked).
+struct TrackedDecode {
+    Result<DecodedImage> decoded;
+    std::size_t largest = 0;
+    std::int64_t peak = 0;
+};
+
+TrackedDecode decode_tracked(const std::filesystem::path& path) {
+#if SABLEFIN_TRACK_ALLOCATIONS
+    start_tracking();
+    TrackedDecode tracked{decode_image(path)};
+    g_tracking = false;
+    tracked.largest = g_largest.load();
+    tracked.peak = g_peak.load();
+    return tracked;
+#else
+    return {decode_image(path)};
+#endif
+}
+
+}  // namespace
+
+namespace {
+
 // Replaces the 32-bit big-endian width and height that follow `tag` in the file.
 Bytes with_size_after(Bytes bytes, std::string_view tag, std::size_t skip, std::uint32_t w, std::uint32_t h, bool be) {
     auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
@@ -144,14 +171,10 @@ TEST_P(HugeHeader, FailsBeforeAnyLargeAllocation) {
     const auto& c = GetParam();
     TempDir dir;
     write_file(dir / c.file_name, c.file());
-#if SABLEFIN_TRACK_ALLOCATIONS
-    start_tracking();
-#endif
-    auto decoded = decode_image(dir / c.file_name);
-#if SABLEFIN_TRACK_ALLOCATIONS
-    g_tracking = false;
-    EXPECT_LT(g_largest.load(), std::size_t{64} << 20) << "largest single allocation";
-#endif
+    const auto [decoded, largest, peak] = decode_tracked(dir / c.file_name);
+    if (kTracksAllocations) {
+        EXPECT_LT(largest, std::size_t{64} << 20) << "largest single allocation";
+    }
     ASSERT_FALSE(decoded);
     const std::string& message = decoded.error().message;
     EXPECT_EQ(message.rfind("Format error decoding image: ", 0), 0u) << message;
@@ -222,14 +245,10 @@ TEST_P(HugeFile, AroundASmallImageIsRefusedUnread) {
     write_file(dir / c.file_name, c.file());
     ASSERT_TRUE(decode_image(dir / c.file_name)) << "the image alone";
     grow_sparse(dir / c.file_name, kGiB);
-#if SABLEFIN_TRACK_ALLOCATIONS
-    start_tracking();
-#endif
-    auto decoded = decode_image(dir / c.file_name);
-#if SABLEFIN_TRACK_ALLOCATIONS
-    g_tracking = false;
-    EXPECT_LT(g_largest.load(), std::size_t{1} << 20) << "largest single allocation";
-#endif
+    const auto [decoded, largest, peak] = decode_tracked(dir / c.file_name);
+    if (kTracksAllocations) {
+        EXPECT_LT(largest, std::size_t{1} << 20) << "largest single allocation";
+    }
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().message,
               "Format error decoding image: File of 1073741824 bytes is too large for an image of 64x48 pixels");
@@ -255,14 +274,10 @@ TEST(HugeFile, AnAnimationIsReadOnlyToItsFirstFrame) {
     TempDir dir;
     write_file(dir / "a.webp", animated_webp_bytes({gradient(64, 48, PixelLayout::Rgba8), solid(64, 48, PixelLayout::Rgba8, {9, 9, 9, 255})}));
     grow_sparse(dir / "a.webp", kGiB);
-#if SABLEFIN_TRACK_ALLOCATIONS
-    start_tracking();
-#endif
-    const auto decoded = decode_image(dir / "a.webp");
-#if SABLEFIN_TRACK_ALLOCATIONS
-    g_tracking = false;
-    EXPECT_LT(g_largest.load(), std::size_t{128} << 20) << "largest single allocation";
-#endif
+    const auto [decoded, largest, peak] = decode_tracked(dir / "a.webp");
+    if (kTracksAllocations) {
+        EXPECT_LT(largest, std::size_t{128} << 20) << "largest single allocation";
+    }
     ASSERT_TRUE(decoded) << decoded.error().message;
     EXPECT_EQ(decoded->pixels, gradient(64, 48, PixelLayout::Rgba8).pixels);
 }
@@ -327,15 +342,11 @@ TEST(AnimatedWebp, FirstFrameIsDecodedIntoTheCanvasAlone) {
     TempDir dir;
     write_file(dir / "a.webp", animated_webp_bytes({frame, solid(16, 12, PixelLayout::Rgba8, {9, 9, 9, 255})},
                                                    {.width = kWidth, .height = kHeight, .x = kX, .y = kY}));
-#if SABLEFIN_TRACK_ALLOCATIONS
-    start_tracking();
-#endif
-    const auto decoded = decode_image(dir / "a.webp");
-#if SABLEFIN_TRACK_ALLOCATIONS
-    g_tracking = false;
+    const auto [decoded, largest, peak] = decode_tracked(dir / "a.webp");
     const std::int64_t canvas = std::int64_t{kWidth} * kHeight * 4;
-    EXPECT_LT(g_peak.load(), canvas + canvas / 8) << "peak heap in use while decoding";
-#endif
+    if (kTracksAllocations) {
+        EXPECT_LT(peak, canvas + canvas / 8) << "peak heap in use while decoding";
+    }
     ASSERT_TRUE(decoded) << decoded.error().message;
     ASSERT_EQ(decoded->width, kWidth);
     ASSERT_EQ(decoded->height, kHeight);
