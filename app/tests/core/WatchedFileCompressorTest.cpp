@@ -34,17 +34,14 @@ AppSettings settingsWith(const QString& outputFolder, QStringList formats = {"we
 class WatchedFileCompressorTest : public QObject {
     Q_OBJECT
 
-    std::optional<testing::EngineScope> m_engine;
-    std::optional<testing::WatcherTimingsScope> m_timings;
+    std::optional<testing::LiveWatchScope> m_live;
 
 private slots:
     void init() {
-        m_engine.emplace(testing::realEnginePath());
-        m_timings.emplace(WatcherTimings{20ms, 20ms, 50ms, 10ms});
+        m_live.emplace(WatcherTimings{20ms, 20ms, 50ms, 10ms});
     }
     void cleanup() {
-        m_timings.reset();
-        m_engine.reset();
+        m_live.reset();
     }
 
     // The folder's own output folder, else the settings', else the default one below HOME;

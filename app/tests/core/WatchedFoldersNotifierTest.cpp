@@ -156,17 +156,14 @@ int storedCount(const Fixture& f) {
 class WatchedFoldersNotifierTest : public QObject {
     Q_OBJECT
 
-    std::optional<testing::EngineScope> m_engine;
-    std::optional<testing::WatcherTimingsScope> m_timings;
+    std::optional<testing::LiveWatchScope> m_live;
 
 private slots:
     void init() {
-        m_engine.emplace(testing::realEnginePath());
-        m_timings.emplace(WatcherTimings{20ms, 100ms, 100ms, 10ms});
+        m_live.emplace(WatcherTimings{20ms, 100ms, 100ms, 10ms});
     }
     void cleanup() {
-        m_timings.reset();
-        m_engine.reset();
+        m_live.reset();
     }
 
     // The real engine end to end; under "auto" a PNG is written as PNG, WebP and AVIF.

@@ -1,4 +1,5 @@
 #include "support/TestScopes.hpp"
+#include "support/TestImages.hpp"
 
 #include "core/engine/EngineRunner.hpp"
 #include "features/watcher/services/LaunchAtLoginChannel.hpp"
@@ -81,6 +82,8 @@ WatcherTimingsScope::WatcherTimingsScope(WatcherTimings timings) : m_previous(Wa
 WatcherTimingsScope::~WatcherTimingsScope() {
     WatcherTimings::current() = m_previous;
 }
+
+LiveWatchScope::LiveWatchScope(WatcherTimings waits) : engine(realEnginePath()), timings(waits) {}
 
 UncaughtErrorScope::UncaughtErrorScope()
     : m_previous(setUncaughtErrorHandler([this](std::exception_ptr error) { errors.append(describeError(error)); })) {}

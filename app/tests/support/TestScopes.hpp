@@ -115,6 +115,14 @@ private:
     WatcherTimings m_previous;
 };
 
+/// The real engine and the given watcher waits: watched folders run end to end.
+struct LiveWatchScope {
+    explicit LiveWatchScope(WatcherTimings waits);
+
+    EngineScope engine;
+    WatcherTimingsScope timings;
+};
+
 /// Catches what nothing else caught, as texts, instead of printing it.
 class UncaughtErrorScope {
 public:
