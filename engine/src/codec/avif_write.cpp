@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "codec/avif_library.hpp"
+#include "codec/encode_guard.hpp"
 #include "codec/encoders.hpp"
 #include "codec/limits.hpp"
 #include "error_texts.hpp"
@@ -147,19 +148,12 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
 }  // namespace
 
 Result<Bytes> encode_avif(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
-    try {
-        return encode(image, quality, preset, {});
-    } catch (const std::bad_alloc&) {
-        return fail(texts::fill(texts::kAvifEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
-    }
+    return encode_or_fail(texts::kAvifEncodeFailed, [&] { return encode(image, quality, preset, {}); });
 }
 
 Result<Bytes> encode_avif(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset) {
-    try {
-        return encode(image, quality, preset, [&] { std::vector<std::uint8_t>().swap(image.pixels); });
-    } catch (const std::bad_alloc&) {
-        return fail(texts::fill(texts::kAvifEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
-    }
+    return encode_or_fail(texts::kAvifEncodeFailed,
+                          [&] { return encode(image, quality, preset, [&] { release_pixels(image); }); });
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "codec/encode_guard.hpp"
 #include "codec/encoders.hpp"
 #include "codec/jpeg_guard.hpp"
 #include "codec/limits.hpp"
@@ -142,27 +143,16 @@ Result<Bytes> encode_stream(RowStream& stream, std::uint8_t quality, Compression
 }  // namespace
 
 Result<Bytes> encode_jpeg(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset) {
-    try {
-        return encode(image, quality, preset, {});
-    } catch (const std::bad_alloc&) {
-        return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
-    }
+    return encode_or_fail(texts::kJpegEncodeFailed, [&] { return encode(image, quality, preset, {}); });
 }
 
 Result<Bytes> encode_jpeg(DecodedImage&& image, std::uint8_t quality, CompressionPreset preset) {
-    try {
-        return encode(image, quality, preset, [&] { std::vector<std::uint8_t>().swap(image.pixels); });
-    } catch (const std::bad_alloc&) {
-        return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
-    }
+    return encode_or_fail(texts::kJpegEncodeFailed,
+                          [&] { return encode(image, quality, preset, [&] { release_pixels(image); }); });
 }
 
 Result<Bytes> encode_jpeg(RowStream& stream, std::uint8_t quality, CompressionPreset preset, bool& transparent) {
-    try {
-        return encode_stream(stream, quality, preset, transparent);
-    } catch (const std::bad_alloc&) {
-        return fail(texts::fill(texts::kJpegEncodeFailed, std::error_code(ENOMEM, std::generic_category()).message()));
-    }
+    return encode_or_fail(texts::kJpegEncodeFailed, [&] { return encode_stream(stream, quality, preset, transparent); });
 }
 
 }  // namespace engine
