@@ -63,7 +63,7 @@ Result<Encoded> encode(TargetKind kind, const fs::path& input, const CompressArg
     Result<Bytes> bytes = fail(texts::fill(texts::kUnsupportedFormat, display_path(input)));
     bool alpha_warning = false;
     switch (kind) {
-        case TargetKind::Png: bytes = compress_png(*image, args.preset); break;
+        case TargetKind::Png: bytes = compress_png(std::move(*image), args.preset); break;
         case TargetKind::Jpeg:
             alpha_warning = wants_alpha_warning(kind, input) && has_transparency(*image);
             bytes = encode_jpeg(std::move(*image), args.quality, args.preset);

@@ -1,9 +1,12 @@
 #include "png/compress_png.hpp"
 
 #include <array>
+#include <atomic>
+#include <functional>
 
 #include <tbb/parallel_invoke.h>
 
+#include "codec/encode_guard.hpp"
 #include "png/candidates.hpp"
 #include "png/dither.hpp"
 #include "png/encode.hpp"
@@ -27,8 +30,21 @@ std::size_t direct_channels(const DecodedImage& image) {
     }
 }
 
+/// Calls `release` once every reader has said it is done.
+class Readers {
+public:
+    Readers(int count, std::function<void()> release) : m_left(count), m_release(std::move(release)) {}
+    void done() {
+        if (m_left.fetch_sub(1) == 1 && m_release) m_release();
+    }
+
+private:
+    std::atomic<int> m_left;
+    std::function<void()> m_release;
+};
+
 Result<std::vector<std::uint8_t>> palette_candidate(const DecodedImage& image, CompressionPreset preset,
-                                                    const png::OptimizeOptions& options) {
+                                                    const png::OptimizeOptions& options, Readers& readers) {
     const int factor = kSamplingFactor[static_cast<std::size_t>(preset)];
     const std::size_t pixels = std::size_t{image.width} * image.height;
     const std::size_t channels = direct_channels(image);
@@ -43,25 +59,23 @@ Result<std::vector<std::uint8_t>> palette_candidate(const DecodedImage& image, C
             const std::vector<std::uint8_t> rgba = to_rgba8(image);
             quantized = png::quantize_with_dither(rgba, image.width, image.height, factor);
         }
-        indexed = png::encode_palette_png(image.width, image.height, quantized.palette, quantized.indices);
+        const std::uint32_t width = image.width, height = image.height;
+        readers.done();  // the image's pixels may be gone from here on
+        indexed = png::encode_palette_png(width, height, quantized.palette, std::move(quantized.indices));
     }  // the index image goes before the optimiser makes its copies
     if (!indexed) return std::unexpected(indexed.error());
     return png::optimize_png(*indexed, options);
 }
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset) {
-    return compress_png(image, preset, png::optimize_options());
-}
-
-Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset,
-                                               const png::OptimizeOptions& options) {
+Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, CompressionPreset preset,
+                                           const png::OptimizeOptions& options, Readers& readers) {
     // The two candidates share nothing, so they are made side by side on the pool; the
     // quantiser is serial and leaves the other workers to the lossless trials. The lossless
     // search stops after its ranking: whether its final compressions are worth their cost
     // depends on the palette file. Errors keep their order: the lossless candidate's first.
     // Both searches rank their trials at the same time: each gets half the trial memory.
+    // While it waits, the lossless search holds its file and its ranking, not its
+    // candidates: the finalists are made again from the file when their finals run.
     png::OptimizeOptions shared = options;
     shared.trial_memory = options.trial_memory / 2;
     std::vector<std::uint8_t> first_encoding;
@@ -70,14 +84,16 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
     tbb::parallel_invoke(
         [&] {
             auto encoded = png::encode_image_png(image);
+            readers.done();
             if (!encoded) {
                 lossless = std::unexpected(encoded.error());
                 return;
             }
             first_encoding = std::move(*encoded);
             lossless = png::start_optimize(first_encoding, shared);
+            if (lossless) png::release_candidates(*lossless);
         },
-        [&] { palette_png = palette_candidate(image, preset, shared); });
+        [&] { palette_png = palette_candidate(image, preset, shared, readers); });
     if (!lossless) return std::unexpected(lossless.error());
     if (!palette_png) return std::unexpected(palette_png.error());
 
@@ -88,6 +104,24 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
     auto lossless_png = png::finish_optimize(std::move(*lossless));
     if (!lossless_png) return std::unexpected(lossless_png.error());
     return png::pick_candidate(std::move(*lossless_png), std::move(*palette_png));
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset) {
+    return compress_png(image, preset, png::optimize_options());
+}
+
+Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, CompressionPreset preset,
+                                               const png::OptimizeOptions& options) {
+    Readers readers(2, nullptr);
+    return compress(image, preset, options, readers);
+}
+
+Result<std::vector<std::uint8_t>> compress_png(DecodedImage&& image, CompressionPreset preset) {
+    // The decoded pixels go once the first encoding and the quantiser have read them.
+    Readers readers(2, [&image] { release_pixels(image); });
+    return compress(image, preset, png::optimize_options(), readers);
 }
 
 }  // namespace engine

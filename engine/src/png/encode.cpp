@@ -138,7 +138,7 @@ Result<std::vector<std::uint8_t>> encode_image_png(const DecodedImage& decoded) 
 
 Result<std::vector<std::uint8_t>> encode_palette_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const Rgba> palette,
-                                                     std::span<const std::uint8_t> indices) {
+                                                     std::vector<std::uint8_t> indices) {
     if (palette.empty() || palette.size() > 256)
         return fail(texts::fill(texts::kPngPaletteSize, std::to_string(palette.size())));
     if (width == 0 || height == 0) return fail(std::string(texts::kPngEmptyImage));
@@ -153,7 +153,7 @@ Result<std::vector<std::uint8_t>> encode_palette_png(std::uint32_t width, std::u
     image.colour_type = ColourType::Palette;
     image.bit_depth = 8;
     image.palette.assign(palette.begin(), palette.end());
-    image.data.assign(indices.begin(), indices.end());
+    image.data = std::move(indices);
     auto zlib = zlib_compress(filter_image(image, FilterStrategy::None), 6);
     if (!zlib) return std::unexpected(zlib.error());
     return write_png(image, *zlib);

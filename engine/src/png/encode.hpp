@@ -19,9 +19,10 @@ std::vector<std::uint8_t> write_png(const PngImage& image, std::span<const std::
 Result<std::vector<std::uint8_t>> encode_image_png(const DecodedImage& image);
 
 /// An indexed PNG (colour type 3, bit depth 8) of the whole palette as given, its alpha
-/// in tRNS; at most 256 entries, one index byte a pixel.
+/// in tRNS; at most 256 entries, one index byte a pixel. The indices become the image's
+/// rows (move them in: no copy).
 Result<std::vector<std::uint8_t>> encode_palette_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const Rgba> palette,
-                                                     std::span<const std::uint8_t> indices);
+                                                     std::vector<std::uint8_t> indices);
 
 }  // namespace engine::png

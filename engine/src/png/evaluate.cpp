@@ -14,8 +14,6 @@ namespace engine::png {
 
 namespace {
 
-constexpr std::size_t kFinalists = 2;
-
 /// Runs body(i) for i in [0, count) on the pool, at most `width` at a time.
 template <class Body>
 void for_each_limited(std::size_t count, std::size_t width, const Body& body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,9 @@ struct Trial {
 
 /// Room for the buffers of the trials compressed at once.
 inline constexpr std::size_t kTrialMemory = 64ull * 1024 * 1024;
+
+/// Trials of a quick ranking compressed again at the final level.
+inline constexpr std::size_t kFinalists = 2;
 
 struct TrialResult {
     std::size_t trial = 0;           ///< index into the trials
@@ -39,6 +43,12 @@ struct Ranking {
 
     /// The smallest ranking size (the front's).
     std::size_t best_size() const { return order.empty() ? SIZE_MAX : sizes[order.front()]; }
+    /// True for each candidate whose pixels finish_trials may read (a finalist's).
+    std::vector<bool> finalist_candidates(std::size_t candidate_count) const {
+        std::vector<bool> read(candidate_count, false);
+        for (std::size_t i = 0; i < std::min(kFinalists, order.size()); ++i) read[trials[order[i]].candidate] = true;
+        return read;
+    }
 };
 
 /// Compresses every trial on the shared TBB pool (at evaluation_level when fast is set,

@@ -96,35 +96,13 @@ OptimizeOptions optimize_options() {
     return options;
 }
 
-Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
-    auto read = read_png(file);
-    if (!read) return std::unexpected(read.error());
-    PendingOptimize pending;
-    pending.file = file;
-    pending.force = requested.force;
-    PngImage& source = pending.source;
-    source = std::move(*read);
+namespace {
 
-    // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
-    // so only the default image's row filters and compression may change.
-    OptimizeOptions options = requested;
-    const auto animated = std::any_of(source.chunks_before_idat.begin(), source.chunks_before_idat.end(),
-                                      [](const Chunk& c) { return named(c, "acTL"); });
-    if (animated) {
-        options.optimise_alpha = options.reduce_bit_depth = options.reduce_colour_type = false;
-        options.reduce_palette = options.reduce_grey = false;
-    }
-
-    // Candidates in a fixed order; the earlier one wins a tie.
-    std::vector<PngImage>& candidates = pending.candidates;
-    auto add = [&](PngImage image) {
-        for (const PngImage& seen : candidates)
-            if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
-                seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data)
-                return;
-        candidates.push_back(std::move(image));
-    };
-
+/// Offers the candidates to `add` in their fixed order (the earlier one wins a tie). Each
+/// step is a pure function of the source, so the same offers come again on a second call:
+/// that is how released candidates are made again.
+template <class Add>
+void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add) {
     // Transparent pixels in colour 0 merge into one colour (or a colour key); the
     // untouched colours and neighbours' colours may compress better, so all are tried.
     // After that only the source's header, palette and chunks are read: the plain image
@@ -174,8 +152,57 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             add(std::move(*indexed));
         }
     }
-    // The working copy the candidates came from goes before the trials need room.
-    indexed.reset();
+}
+
+void release(std::vector<std::uint8_t>& data) { std::vector<std::uint8_t>().swap(data); }
+
+/// Makes again the candidates marked in `wanted`, in their places; the others stay empty.
+Result<void> remake_candidates(PendingOptimize& pending, const std::vector<bool>& wanted) {
+    auto read = read_png(pending.file);
+    if (!read) return std::unexpected(read.error());
+    std::size_t offer = 0, next = 0;
+    offer_candidates(*read, pending.options, [&](PngImage image) {
+        if (!pending.offers[offer++]) return;
+        const std::size_t c = next++;
+        if (wanted[c]) pending.candidates[c] = std::move(image);
+    });
+    return {};
+}
+
+}  // namespace
+
+Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& requested) {
+    auto read = read_png(file);
+    if (!read) return std::unexpected(read.error());
+    PendingOptimize pending;
+    pending.file = file;
+    pending.force = requested.force;
+    PngImage& source = pending.source;
+    source = std::move(*read);
+
+    // The frames of an animated PNG (fdAT) are stored in the header's format and palette,
+    // so only the default image's row filters and compression may change.
+    OptimizeOptions& options = pending.options;
+    options = requested;
+    const auto animated = std::any_of(source.chunks_before_idat.begin(), source.chunks_before_idat.end(),
+                                      [](const Chunk& c) { return named(c, "acTL"); });
+    if (animated) {
+        options.optimise_alpha = options.reduce_bit_depth = options.reduce_colour_type = false;
+        options.reduce_palette = options.reduce_grey = false;
+    }
+
+    std::vector<PngImage>& candidates = pending.candidates;
+    offer_candidates(source, options, [&](PngImage image) {
+        for (const PngImage& seen : candidates)
+            if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
+                seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data) {
+                pending.offers.push_back(false);
+                return;
+            }
+        pending.offers.push_back(true);
+        candidates.push_back(std::move(image));
+    });
+    // The working copies the candidates came from are gone before the trials need room.
 
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
@@ -187,7 +214,19 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
     return pending;
 }
 
+void release_candidates(PendingOptimize& pending) {
+    for (PngImage& candidate : pending.candidates) release(candidate.data);
+    pending.released = true;
+}
+
 Result<std::vector<std::uint8_t>> finish_optimize(PendingOptimize pending) {
+    // Only the finalists' pixels are read from here on.
+    const std::vector<bool> wanted = pending.ranking.finalist_candidates(pending.candidates.size());
+    for (std::size_t c = 0; c < pending.candidates.size(); ++c)
+        if (!wanted[c]) release(pending.candidates[c].data);
+    if (pending.released) {
+        if (auto remade = remake_candidates(pending, wanted); !remade) return std::unexpected(remade.error());
+    }
     auto winner = finish_trials(pending.candidates, pending.ranking);
     if (!winner) return std::unexpected(winner.error());
 

@@ -40,13 +40,19 @@ OptimizeOptions optimize_options();
 struct PendingOptimize {
     std::span<const std::uint8_t> file;
     bool force = false;
-    PngImage source;  ///< header, palette and chunks of the file; no pixels
+    OptimizeOptions options;  ///< as applied to this file
+    PngImage source;          ///< header, palette and chunks of the file; no pixels
     std::vector<PngImage> candidates;
+    std::vector<bool> offers;  ///< each image offered as a candidate, in order: whether it was new
+    bool released = false;     ///< the candidates' pixels are gone and are made again to finish
     Ranking ranking;
 };
 
 /// The first part of optimize_png: reads the file, makes the candidates and ranks the trials.
 Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const OptimizeOptions& options);
+/// Lets the candidates' pixels go while the search waits; finish_optimize makes the
+/// finalists' again from the file (the same pixels: every step is a pure function of it).
+void release_candidates(PendingOptimize& pending);
 /// The rest: the final compressions and the file they make.
 Result<std::vector<std::uint8_t>> finish_optimize(PendingOptimize pending);
 
