@@ -3,7 +3,9 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
+#include <malloc.h>
 #include <tbb/parallel_invoke.h>
 
 #include "codec/encode_guard.hpp"
@@ -15,6 +17,9 @@
 namespace engine {
 
 namespace {
+
+/// Blocks from this size up are mapped on their own and unmapped when freed.
+constexpr int kMmapThreshold = 1 << 20;
 
 /// Quantiser sampling factor by preset (web, balanced, max): 1 learns from every pixel.
 constexpr std::array<std::int32_t, 3> kSamplingFactor = {10, 5, 1};
@@ -119,6 +124,12 @@ Result<std::vector<std::uint8_t>> compress_png(const DecodedImage& image, Compre
 }
 
 Result<std::vector<std::uint8_t>> compress_png(DecodedImage&& image, CompressionPreset preset) {
+    // The searches make and free buffers of whole images on several threads. glibc's
+    // threshold for mapping a block on its own slides up to 32 MiB after the first such
+    // free, and blocks below it stay on the heap of the thread that freed them, where the
+    // next image-sized buffer seldom fits: a fixed threshold hands them back at once.
+    static std::once_flag map_large_blocks;
+    std::call_once(map_large_blocks, [] { mallopt(M_MMAP_THRESHOLD, kMmapThreshold); });
     // The decoded pixels go once the first encoding and the quantiser have read them.
     Readers readers(2, [&image] { release_pixels(image); });
     return compress(image, preset, png::optimize_options(), readers);

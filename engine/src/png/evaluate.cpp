@@ -1,6 +1,7 @@
 #include "png/evaluate.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -98,7 +99,7 @@ Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::
     return ranking;
 }
 
-Result<TrialResult> finish_trials(const std::vector<PngImage>& candidates, Ranking& ranking) {
+Result<TrialResult> finish_trials(std::vector<PngImage>& candidates, Ranking& ranking) {
     const std::vector<std::size_t>& order = ranking.order;
     const std::vector<std::size_t>& sizes = ranking.sizes;
     // The front is never a repeat: its original has the same size and a lower index.
@@ -109,11 +110,18 @@ Result<TrialResult> finish_trials(const std::vector<PngImage>& candidates, Ranki
     // which ranks before it, and lose.
     const std::size_t count = std::min<std::size_t>({kFinalists, order.size()});
     std::vector<std::optional<std::vector<std::uint8_t>>> finals(count);
+    auto compressed = [&](std::size_t i) { return sizes[order[i]] != SIZE_MAX && ranking.same_as[order[i]] == order[i]; };
+    // A candidate's pixels go once the last finalist that reads them is filtered.
+    std::vector<std::atomic<std::size_t>> readers(candidates.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (compressed(i)) ++readers[ranking.trials[order[i]].candidate];
     for_each_limited(count, ranking.width, [&](std::size_t i) {
+        if (!compressed(i)) return;
         const std::size_t t = order[i];
-        if (sizes[t] == SIZE_MAX || ranking.same_as[t] != t) return;
-        auto zlib = zlib_compress(filter_image(candidates[ranking.trials[t].candidate], ranking.choices[t]),
-                                  ranking.final_level);
+        PngImage& candidate = candidates[ranking.trials[t].candidate];
+        auto filtered = filter_image(candidate, ranking.choices[t]);
+        if (--readers[ranking.trials[t].candidate] == 0) std::vector<std::uint8_t>().swap(candidate.data);
+        auto zlib = zlib_compress(filtered, ranking.final_level);
         if (zlib) finals[i] = std::move(*zlib);
     });
     std::optional<std::size_t> best;
@@ -132,7 +140,8 @@ Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, con
                                     std::size_t trial_memory) {
     auto ranking = rank_trials(candidates, trials, fast, evaluation_level, final_level, skip_repeats, trial_memory);
     if (!ranking) return std::unexpected(ranking.error());
-    return finish_trials(candidates, *ranking);
+    std::vector<PngImage> finalists = candidates;
+    return finish_trials(finalists, *ranking);
 }
 
 }  // namespace engine::png

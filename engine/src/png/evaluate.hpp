@@ -62,8 +62,9 @@ Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::
 
 /// The ranking's winner: its front when not fast; when fast, the two best compressed
 /// again at final_level, the smaller of those (then the earlier) winning. The winner's
-/// stream is moved out of the ranking.
-Result<TrialResult> finish_trials(const std::vector<PngImage>& candidates, Ranking& ranking);
+/// stream is moved out of the ranking. A finalist's pixels are let go once it is filtered
+/// (its header, palette and chunks stay).
+Result<TrialResult> finish_trials(std::vector<PngImage>& candidates, Ranking& ranking);
 
 /// rank_trials, then finish_trials.
 Result<TrialResult> evaluate_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials,
