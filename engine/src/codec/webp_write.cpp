@@ -1,5 +1,7 @@
 #include <webp/encode.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
@@ -28,6 +30,46 @@ struct Resources {
 
 std::unexpected<Error> webp_failure(int code) { return fail(texts::fill(texts::kWebpEncodeFailed, std::to_string(code))); }
 
+/// Rows converted to RGB at a time; even, since the import takes rows in pairs.
+constexpr std::uint32_t kStripRows = 64;
+
+struct StripPicture {
+    WebPPicture picture{};
+    ~StripPicture() { WebPPictureFree(&picture); }
+};
+
+// The import turns each pair of rows into their Y and chroma on its own (the last row of
+// an odd height alone), so strips of an even number of rows give the planes of a whole
+// import, and no RGB copy of the whole image is held beside the planes.
+bool import_rgb_strips(WebPPicture& picture, const DecodedImage& image) {
+    if (!WebPPictureAlloc(&picture)) return false;
+    StripPicture strip;
+    if (!WebPPictureInitInternal(&strip.picture, kEncoderVersion)) return false;
+    strip.picture.use_argb = 0;
+    strip.picture.width = picture.width;
+    std::vector<std::uint8_t> rgb(std::size_t{image.width} * 3 * std::min(kStripRows, image.height));
+    for (std::uint32_t first = 0; first < image.height; first += kStripRows) {
+        const std::uint32_t rows = std::min(kStripRows, image.height - first);
+        to_rgb8_rows(image, first, rows, rgb.data());
+        strip.picture.height = static_cast<int>(rows);
+        if (!WebPPictureImportRGB(&strip.picture, rgb.data(), static_cast<int>(image.width) * 3)) {
+            picture.error_code = strip.picture.error_code;
+            return false;
+        }
+        for (std::uint32_t y = 0; y < rows; ++y)
+            std::memcpy(picture.y + std::size_t{first + y} * picture.y_stride,
+                        strip.picture.y + std::size_t{y} * strip.picture.y_stride, image.width);
+        const std::size_t uv_width = (std::size_t{image.width} + 1) / 2;
+        for (std::uint32_t y = 0; y < (rows + 1) / 2; ++y) {
+            const std::size_t to = std::size_t{first / 2 + y} * picture.uv_stride;
+            const std::size_t from = std::size_t{y} * strip.picture.uv_stride;
+            std::memcpy(picture.u + to, strip.picture.u + from, uv_width);
+            std::memcpy(picture.v + to, strip.picture.v + from, uv_width);
+        }
+    }
+    return true;
+}
+
 // `consumed` is given the image once the picture holds its own copy of the pixels.
 Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, CompressionPreset preset,
                      const std::function<void()>& consumed) {
@@ -51,15 +93,21 @@ Result<Bytes> encode(const DecodedImage& image, std::uint8_t quality, Compressio
         // Imported straight into the encoder's YUV planes: the lossy encoder turns an ARGB
         // picture into the same planes with the same conversion, after holding both.
         // Without an alpha channel the pixels go in as RGB (alpha 255, which the import
-        // drops), straight from the decoded buffer when it already is 8-bit RGB or RGBA.
+        // drops), straight from the decoded buffer when it already is 8-bit RGB or RGBA,
+        // else converted a strip at a time.
         const bool opaque = !has_alpha_channel(image.layout);
         const bool direct = image.layout == PixelLayout::Rgb8 || image.layout == PixelLayout::Rgba8;
-        const std::vector<std::uint8_t> converted = direct ? std::vector<std::uint8_t>{} : opaque ? to_rgb8(image) : to_rgba8(image);
-        const std::uint8_t* pixels = direct ? image.pixels.data() : converted.data();
-        const int stride = static_cast<int>(image.width) * (opaque ? 3 : 4);
         r.picture.use_argb = 0;
-        if (!(opaque ? WebPPictureImportRGB(&r.picture, pixels, stride) : WebPPictureImportRGBA(&r.picture, pixels, stride)))
-            return webp_failure(r.picture.error_code);
+        if (opaque && !direct) {
+            if (!import_rgb_strips(r.picture, image)) return webp_failure(r.picture.error_code);
+        } else {
+            const std::vector<std::uint8_t> converted = direct ? std::vector<std::uint8_t>{} : to_rgba8(image);
+            const std::uint8_t* pixels = direct ? image.pixels.data() : converted.data();
+            const int stride = static_cast<int>(image.width) * (opaque ? 3 : 4);
+            if (!(opaque ? WebPPictureImportRGB(&r.picture, pixels, stride)
+                         : WebPPictureImportRGBA(&r.picture, pixels, stride)))
+                return webp_failure(r.picture.error_code);
+        }
     }
     if (consumed) consumed();
     if (!WebPValidateConfig(&config)) return fail(std::string(texts::kWebpConfigInvalid));

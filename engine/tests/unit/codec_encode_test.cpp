@@ -322,19 +322,22 @@ TEST(CodecEncode, AvifStatesTheColourItWrites) {
     }
 }
 
-// Opaque images go to the WebP encoder as RGB; the file must be the one the RGBA copy of
-// the same pixels gives.
+// Opaque images go to the WebP encoder as RGB, converted a strip of rows at a time unless
+// they are 8-bit RGB; the file must be the one the whole RGBA copy of the same pixels
+// gives. Heights within one strip, of whole strips, and of strips and an odd row or two.
 TEST(CodecEncode, WebpFromOpaqueLayoutsIsTheFileOfTheirRgbaCopy) {
     for (PixelLayout layout : {PixelLayout::Rgb8, PixelLayout::Grey8, PixelLayout::Rgb16, PixelLayout::Grey16,
                                PixelLayout::Rgb32F}) {
-        SCOPED_TRACE(static_cast<int>(layout));
-        const DecodedImage image = engine::test::gradient(37, 21, layout);
-        const DecodedImage as_rgba{image.width, image.height, PixelLayout::Rgba8, to_rgba8(image)};
-        for (P preset : {P::Web, P::Max}) {
-            auto direct = encode_webp(image, 80, preset);
-            auto through_rgba = encode_webp(as_rgba, 80, preset);
-            ASSERT_TRUE(direct && through_rgba);
-            EXPECT_EQ(*direct, *through_rgba);
+        for (std::uint32_t height : {1u, 21u, 128u, 129u, 130u}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(layout) << " height " << height);
+            const DecodedImage image = engine::test::gradient(37, height, layout);
+            const DecodedImage as_rgba{image.width, image.height, PixelLayout::Rgba8, to_rgba8(image)};
+            for (P preset : {P::Web, P::Max}) {
+                auto direct = encode_webp(image, 80, preset);
+                auto through_rgba = encode_webp(as_rgba, 80, preset);
+                ASSERT_TRUE(direct && through_rgba);
+                EXPECT_EQ(*direct, *through_rgba);
+            }
         }
     }
 }
