@@ -1,8 +1,10 @@
 #include "png/optimize.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
+#include "error_texts.hpp"
 #include "png/encode.hpp"
 #include "png/evaluate.hpp"
 #include "png/read/read_png.hpp"
@@ -100,9 +102,11 @@ namespace {
 
 /// Offers the candidates to `add` in their fixed order (the earlier one wins a tie). Each
 /// step is a pure function of the source, so the same offers come again on a second call:
-/// that is how released candidates are made again.
-template <class Add>
-void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add) {
+/// that is how released candidates are made again. `palette_ahead` is called once the
+/// candidates in the source's own colour type are all offered and before the palette
+/// versions are made, which no earlier candidate can equal.
+template <class Add, class Ahead>
+void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Ahead& palette_ahead) {
     // Transparent pixels in colour 0 merge into one colour (or a colour key); the
     // untouched colours and neighbours' colours may compress better, so all are tried.
     // After that only the source's header, palette and chunks are read: the plain image
@@ -143,6 +147,7 @@ void offer_candidates(PngImage& source, const OptimizeOptions& options, const Ad
     if (indexed->colour_type != ColourType::Palette)
         indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
     if (indexed) {
+        palette_ahead();
         if (options.reduce_palette) {
             for (PaletteOrder order : {PaletteOrder::FirstUse, PaletteOrder::Luminance}) {
                 auto reduced = reduce_palette(*indexed, order);
@@ -161,12 +166,41 @@ Result<void> remake_candidates(PendingOptimize& pending, const std::vector<bool>
     auto read = read_png(pending.file);
     if (!read) return std::unexpected(read.error());
     std::size_t offer = 0, next = 0;
-    offer_candidates(*read, pending.options, [&](PngImage image) {
-        if (!pending.offers[offer++]) return;
-        const std::size_t c = next++;
-        if (wanted[c]) pending.candidates[c] = std::move(image);
-    });
+    offer_candidates(
+        *read, pending.options,
+        [&](PngImage image) {
+            if (!pending.offers[offer++]) return;
+            const std::size_t c = next++;
+            if (wanted[c]) pending.candidates[c] = std::move(image);
+        },
+        [] {});
     return {};
+}
+
+/// Ranks the trials of candidates [first, candidates.size()) and appends them to `all`
+/// (still unordered). A group whose trials all failed ranks them all last.
+void rank_group(std::vector<PngImage>& candidates, std::size_t first, const OptimizeOptions& options, Ranking& all) {
+    if (first == candidates.size()) return;
+    // The group is lent to the ranking and given back, not copied.
+    std::vector<PngImage> group(std::make_move_iterator(candidates.begin() + first),
+                                std::make_move_iterator(candidates.end()));
+    std::vector<Trial> trials;
+    for (std::size_t c = 0; c < group.size(); ++c)
+        for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
+    auto ranking = rank_trials(group, trials, options.fast_evaluation, options.evaluation_level,
+                               options.deflate_level, options.skip_repeated_trials, options.trial_memory);
+    std::move(group.begin(), group.end(), candidates.begin() + first);
+    const std::size_t offset = all.trials.size();
+    all.fast = options.fast_evaluation;
+    all.final_level = options.deflate_level;
+    all.width = std::max(all.width, ranking ? ranking->width : std::size_t{2});
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        all.trials.push_back({trials[i].candidate + first, trials[i].filter});
+        all.choices.push_back(ranking ? std::move(ranking->choices[i]) : std::vector<RowFilter>{});
+        all.same_as.push_back((ranking ? ranking->same_as[i] : i) + offset);
+        all.sizes.push_back(ranking ? ranking->sizes[i] : SIZE_MAX);
+        if (!all.fast) all.streams.push_back(ranking ? std::move(ranking->streams[i]) : std::nullopt);
+    }
 }
 
 }  // namespace
@@ -191,26 +225,43 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
         options.reduce_palette = options.reduce_grey = false;
     }
 
+    // The candidates in the source's colour type are ranked, and their pixels let go, before
+    // the palette versions are made: the two groups are never in memory at once. Trials
+    // and candidates keep their order, and each trial's size and filters are its own, so
+    // the ranking is the one of all candidates together.
     std::vector<PngImage>& candidates = pending.candidates;
-    offer_candidates(source, options, [&](PngImage image) {
-        for (const PngImage& seen : candidates)
-            if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
-                seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data) {
-                pending.offers.push_back(false);
-                return;
-            }
-        pending.offers.push_back(true);
-        candidates.push_back(std::move(image));
-    });
+    Ranking& ranking = pending.ranking;
+    ranking.trials.clear();
+    ranking.width = 0;
+    std::size_t ranked = 0;
+    offer_candidates(
+        source, options,
+        [&](PngImage image) {
+            for (const PngImage& seen : candidates)
+                if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
+                    seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data) {
+                    pending.offers.push_back(false);
+                    return;
+                }
+            pending.offers.push_back(true);
+            candidates.push_back(std::move(image));
+        },
+        [&] {
+            rank_group(candidates, ranked, options, ranking);
+            if (ranked < candidates.size()) pending.released = true;
+            for (; ranked < candidates.size(); ++ranked) release(candidates[ranked].data);
+        });
     // The working copies the candidates came from are gone before the trials need room.
+    rank_group(candidates, ranked, options, ranking);
 
-    std::vector<Trial> trials;
-    for (std::size_t c = 0; c < candidates.size(); ++c)
-        for (FilterStrategy filter : options.filters) trials.push_back({c, filter});
-    auto ranking = rank_trials(candidates, trials, options.fast_evaluation, options.evaluation_level,
-                               options.deflate_level, options.skip_repeated_trials, options.trial_memory);
-    if (!ranking) return std::unexpected(ranking.error());
-    pending.ranking = std::move(*ranking);
+    const std::vector<std::size_t>& sizes = ranking.sizes;
+    if (ranking.trials.empty()) return fail(std::string(texts::kPngCompressFailed));
+    // Ranked by (size, trial index): a total order, so thread timing cannot change it.
+    ranking.order.resize(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) ranking.order[i] = i;
+    std::stable_sort(ranking.order.begin(), ranking.order.end(),
+                     [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
+    if (ranking.best_size() == SIZE_MAX) return fail(std::string(texts::kPngCompressFailed));
     return pending;
 }
 
