@@ -102,11 +102,13 @@ namespace {
 
 /// Offers the candidates to `add` in their fixed order (the earlier one wins a tie). Each
 /// step is a pure function of the source, so the same offers come again on a second call:
-/// that is how released candidates are made again. `palette_ahead` is called once the
-/// candidates in the source's own colour type are all offered and before the palette
-/// versions are made, which no earlier candidate can equal.
-template <class Add, class Ahead>
-void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Ahead& palette_ahead) {
+/// that is how released candidates are made again. Once the candidates in the source's
+/// own colour type are all offered, and before the palette versions (which none of them
+/// can equal) are made: `own_type_done` gets the image the palette is made from when it is
+/// the first candidate's copy, and `palette_ahead` is called when there is a palette.
+template <class Add, class Done, class Ahead>
+void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Done& own_type_done,
+                      const Ahead& palette_ahead) {
     // Transparent pixels in colour 0 merge into one colour (or a colour key); the
     // untouched colours and neighbours' colours may compress better, so all are tried.
     // After that only the source's header, palette and chunks are read: the plain image
@@ -144,8 +146,10 @@ void offer_candidates(PngImage& source, const OptimizeOptions& options, const Ad
         if (plain.colour_type != ColourType::Palette) add(plain);
         indexed = std::move(plain);
     }
-    if (indexed->colour_type != ColourType::Palette)
+    if (indexed->colour_type != ColourType::Palette) {
+        if (options.reduce_colour_type) own_type_done(*indexed);
         indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
+    }
     if (indexed) {
         palette_ahead();
         if (options.reduce_palette) {
@@ -173,7 +177,7 @@ Result<void> remake_candidates(PendingOptimize& pending, const std::vector<bool>
             const std::size_t c = next++;
             if (wanted[c]) pending.candidates[c] = std::move(image);
         },
-        [] {});
+        [](PngImage&) {}, [] {});
     return {};
 }
 
@@ -234,6 +238,11 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
     ranking.trials.clear();
     ranking.width = 0;
     std::size_t ranked = 0;
+    auto let_go_ranked = [&] {
+        if (candidates.empty()) return;
+        pending.released = true;
+        for (PngImage& candidate : candidates) release(candidate.data);
+    };
     offer_candidates(
         source, options,
         [&](PngImage image) {
@@ -246,10 +255,24 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             pending.offers.push_back(true);
             candidates.push_back(std::move(image));
         },
+        [&](PngImage& palette_source) {
+            // The image the palette comes from is the first candidate's twin: while the
+            // group is ranked only the candidate holds the pixels, and then the twin takes them.
+            if (candidates.empty()) return;
+            const PngImage& first = candidates.front();
+            if (first.colour_type != palette_source.colour_type || first.bit_depth != palette_source.bit_depth ||
+                first.data.size() != palette_source.data.size())
+                return;
+            release(palette_source.data);
+            rank_group(candidates, ranked, options, ranking);
+            ranked = candidates.size();
+            palette_source.data = std::move(candidates.front().data);
+            let_go_ranked();
+        },
         [&] {
             rank_group(candidates, ranked, options, ranking);
-            if (ranked < candidates.size()) pending.released = true;
-            for (; ranked < candidates.size(); ++ranked) release(candidates[ranked].data);
+            ranked = candidates.size();
+            let_go_ranked();
         });
     // The working copies the candidates came from are gone before the trials need room.
     rank_group(candidates, ranked, options, ranking);
