@@ -1,6 +1,7 @@
 #include "png/optimize.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -100,15 +101,16 @@ OptimizeOptions optimize_options() {
 
 namespace {
 
-/// Offers the candidates to `add` in their fixed order (the earlier one wins a tie). Each
-/// step is a pure function of the source, so the same offers come again on a second call:
-/// that is how released candidates are made again. Once the candidates in the source's
+/// Offers the candidates to `add`, as functions that make them, in their fixed order (the
+/// earlier one wins a tie): an offer nobody keeps is never made. Each step is a pure
+/// function of the source, so the same offers come again on a second call: that is how
+/// released candidates are made again. Once the candidates in the source's
 /// own colour type are all offered, and before the palette versions (which none of them
 /// can equal) are made: `own_type_done` gets the image the palette is made from when it is
 /// the first candidate's copy, and `palette_ahead` is called when there is a palette.
 template <class Add, class Done, class Ahead>
 void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Done& own_type_done,
-                      const Ahead& palette_ahead) {
+                      const Ahead& palette_ahead, const std::function<bool()>& palette_wanted) {
     // Transparent pixels in colour 0 merge into one colour (or a colour key); the
     // untouched colours and neighbours' colours may compress better, so all are tried.
     // After that only the source's header, palette and chunks are read: the plain image
@@ -135,17 +137,18 @@ void offer_candidates(PngImage& source, const OptimizeOptions& options, const Ad
         } else {
             zeroed = std::move(plain);
         }
-        if (zeroed.colour_type != ColourType::Palette) add(zeroed);
-        if (distinct && plain.colour_type != ColourType::Palette) add(std::move(plain));
+        if (zeroed.colour_type != ColourType::Palette) add([&] { return zeroed; });
+        if (distinct && plain.colour_type != ColourType::Palette) add([&] { return std::move(plain); });
         // Each variant is a whole copy of the pixels; very large images try only two.
         if (zeroed.data.size() <= kMaxBytesForFillVariants)
             for (TransparentFill fill : {TransparentFill::Left, TransparentFill::Up})
-                if (auto filled = fill_transparent(zeroed, fill)) add(std::move(*filled));
+                if (auto filled = fill_transparent(zeroed, fill)) add([&] { return std::move(*filled); });
         indexed = std::move(zeroed);
     } else {
-        if (plain.colour_type != ColourType::Palette) add(plain);
+        if (plain.colour_type != ColourType::Palette) add([&] { return plain; });
         indexed = std::move(plain);
     }
+    if (!palette_wanted()) return;
     if (indexed->colour_type != ColourType::Palette) {
         if (options.reduce_colour_type) own_type_done(*indexed);
         indexed = options.reduce_colour_type ? reduce_to_palette(*indexed) : std::nullopt;
@@ -154,11 +157,13 @@ void offer_candidates(PngImage& source, const OptimizeOptions& options, const Ad
         palette_ahead();
         if (options.reduce_palette) {
             for (PaletteOrder order : {PaletteOrder::FirstUse, PaletteOrder::Luminance}) {
-                auto reduced = reduce_palette(*indexed, order);
-                add(reduced ? std::move(*reduced) : *indexed);
+                add([&] {
+                    auto reduced = reduce_palette(*indexed, order);
+                    return reduced ? std::move(*reduced) : *indexed;
+                });
             }
         } else {
-            add(std::move(*indexed));
+            add([&] { return std::move(*indexed); });
         }
     }
 }
@@ -172,12 +177,14 @@ Result<void> remake_candidates(PendingOptimize& pending, const std::vector<bool>
     std::size_t offer = 0, next = 0;
     offer_candidates(
         *read, pending.options,
-        [&](PngImage image) {
+        [&](const auto& make) {
             if (!pending.offers[offer++]) return;
             const std::size_t c = next++;
-            if (wanted[c]) pending.candidates[c] = std::move(image);
+            if (wanted[c]) pending.candidates[c] = make();
         },
-        [](PngImage&) {}, [] {});
+        [](PngImage&) {}, [] {},
+        // The palette versions come last: none need making when no later candidate is wanted.
+        [&] { return std::find(wanted.begin() + static_cast<std::ptrdiff_t>(next), wanted.end(), true) != wanted.end(); });
     return {};
 }
 
@@ -245,7 +252,8 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
     };
     offer_candidates(
         source, options,
-        [&](PngImage image) {
+        [&](const auto& make) {
+            PngImage image = make();
             for (const PngImage& seen : candidates)
                 if (seen.colour_type == image.colour_type && seen.bit_depth == image.bit_depth &&
                     seen.colour_key == image.colour_key && seen.palette == image.palette && seen.data == image.data) {
@@ -273,7 +281,8 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             rank_group(candidates, ranked, options, ranking);
             ranked = candidates.size();
             let_go_ranked();
-        });
+        },
+        [] { return true; });
     // The working copies the candidates came from are gone before the trials need room.
     rank_group(candidates, ranked, options, ranking);
 
