@@ -96,7 +96,7 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
             }
             first_encoding = std::move(*encoded);
             lossless = png::start_optimize(first_encoding, shared);
-            if (lossless) png::release_candidates(*lossless);
+            if (lossless && !options.hold_candidates) png::release_candidates(*lossless);
         },
         [&] { palette_png = palette_candidate(image, preset, shared, readers); });
     if (!lossless) return std::unexpected(lossless.error());

@@ -1,7 +1,6 @@
 #include "png/optimize.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -104,13 +103,14 @@ namespace {
 /// Offers the candidates to `add`, as functions that make them, in their fixed order (the
 /// earlier one wins a tie): an offer nobody keeps is never made. Each step is a pure
 /// function of the source, so the same offers come again on a second call: that is how
-/// released candidates are made again. Once the candidates in the source's
-/// own colour type are all offered, and before the palette versions (which none of them
-/// can equal) are made: `own_type_done` gets the image the palette is made from when it is
-/// the first candidate's copy, and `palette_ahead` is called when there is a palette.
-template <class Add, class Done, class Ahead>
-void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Done& own_type_done,
-                      const Ahead& palette_ahead, const std::function<bool()>& palette_wanted) {
+/// released candidates are made again. Once the candidates in the source's own colour
+/// type are all offered, and before the palette versions (which none of them can equal)
+/// are made: nothing more is made unless `palette_wanted()`, `own_type_done` gets the
+/// image the palette is made from when it is the first candidate's copy, and
+/// `palette_ahead` is called when there is a palette.
+template <class Add, class Wanted, class Done, class Ahead>
+void offer_candidates(PngImage& source, const OptimizeOptions& options, const Add& add, const Wanted& palette_wanted,
+                      const Done& own_type_done, const Ahead& palette_ahead) {
     // Transparent pixels in colour 0 merge into one colour (or a colour key); the
     // untouched colours and neighbours' colours may compress better, so all are tried.
     // After that only the source's header, palette and chunks are read: the plain image
@@ -182,9 +182,9 @@ Result<void> remake_candidates(PendingOptimize& pending, const std::vector<bool>
             const std::size_t c = next++;
             if (wanted[c]) pending.candidates[c] = make();
         },
-        [](PngImage&) {}, [] {},
         // The palette versions come last: none need making when no later candidate is wanted.
-        [&] { return std::find(wanted.begin() + static_cast<std::ptrdiff_t>(next), wanted.end(), true) != wanted.end(); });
+        [&] { return std::find(wanted.begin() + static_cast<std::ptrdiff_t>(next), wanted.end(), true) != wanted.end(); },
+        [](PngImage&) {}, [] {});
     return {};
 }
 
@@ -246,7 +246,7 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
     ranking.width = 0;
     std::size_t ranked = 0;
     auto let_go_ranked = [&] {
-        if (candidates.empty()) return;
+        if (candidates.empty() || options.hold_candidates) return;
         pending.released = true;
         for (PngImage& candidate : candidates) release(candidate.data);
     };
@@ -263,10 +263,11 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             pending.offers.push_back(true);
             candidates.push_back(std::move(image));
         },
+        [] { return true; },
         [&](PngImage& palette_source) {
             // The image the palette comes from is the first candidate's twin: while the
             // group is ranked only the candidate holds the pixels, and then the twin takes them.
-            if (candidates.empty()) return;
+            if (candidates.empty() || options.hold_candidates) return;
             const PngImage& first = candidates.front();
             if (first.colour_type != palette_source.colour_type || first.bit_depth != palette_source.bit_depth ||
                 first.data.size() != palette_source.data.size())
@@ -281,8 +282,7 @@ Result<PendingOptimize> start_optimize(std::span<const std::uint8_t> file, const
             rank_group(candidates, ranked, options, ranking);
             ranked = candidates.size();
             let_go_ranked();
-        },
-        [] { return true; });
+        });
     // The working copies the candidates came from are gone before the trials need room.
     rank_group(candidates, ranked, options, ranking);
 

@@ -27,6 +27,9 @@ struct OptimizeOptions {
     bool force = false;               ///< return the result even when it is not smaller
     bool skip_repeated_trials = true; ///< skip trials that repeat another's bytes (same output)
     std::size_t trial_memory = kTrialMemory;  ///< buffers of the trials at work at once (same output)
+    /// Keep every candidate's pixels until the finals instead of letting them go once
+    /// ranked and making the finalists again from the file (same output).
+    bool hold_candidates = false;
     /// PNG output: leave out the lossless candidate's final compressions when the palette
     /// file is far below its quick ranking (see lossless_is_hopeless).
     bool skip_hopeless_finals = true;

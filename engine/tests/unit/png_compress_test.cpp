@@ -161,9 +161,10 @@ DecodedImage noisy_photo(std::uint32_t w, std::uint32_t h) {
 }
 
 // Running the candidates side by side, skipping repeated trials, leaving out the lossless
-// finals when the palette file wins by far and holding back trials to save memory must
-// not change a byte: the output is the same on one thread and on eight, with the skipped
-// work done and with trials run two at a time.
+// finals when the palette file wins by far, holding back trials and letting candidates go
+// to save memory must not change a byte: the output is the same on one thread and on
+// eight, with the skipped work done, with trials run two at a time and with every
+// candidate held.
 TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
     const DecodedImage images[] = {
         engine::test::gradient(70, 50, PixelLayout::Rgba8),
@@ -189,6 +190,7 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
                         options.skip_repeated_trials = skip;
                         options.skip_hopeless_finals = skip;
                         options.trial_memory = memory;
+                        options.hold_candidates = !skip;
                         auto output = compress_png(image, preset, options);
                         ASSERT_TRUE(output) << output.error().message;
                         if (!reference) reference = *output;

@@ -101,6 +101,12 @@ TEST_P(OptimiseRoundTrip, KeepsEveryPixel) {
         auto ours = read_png(*output);
         ASSERT_TRUE(ours) << ours.error().message;
         EXPECT_EQ(pixels_of(*ours), after.pixels);
+
+        // The finalists made again from the file are the candidates that were ranked.
+        opts.hold_candidates = true;
+        auto held = optimize_png(input, opts);
+        ASSERT_TRUE(held) << held.error().message;
+        EXPECT_EQ(*held, *output) << "with every candidate held";
     }
 }
 
