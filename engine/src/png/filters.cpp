@@ -81,7 +81,14 @@ private:
 /// bound the row cannot beat it, and the partial sum (at least bound) is returned.
 double shannon_bits(const std::uint8_t* bytes, std::size_t length, EntropyTerms& terms, double bound) {
     std::uint32_t counts[256] = {};
-    for (std::size_t i = 0; i < length; ++i) ++counts[bytes[i]];
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {  // unrolled by hand: GCC leaves the loop alone at -O2
+        ++counts[bytes[i]];
+        ++counts[bytes[i + 1]];
+        ++counts[bytes[i + 2]];
+        ++counts[bytes[i + 3]];
+    }
+    for (; i < length; ++i) ++counts[bytes[i]];
     double bits = 0;
     for (std::size_t v = 0; v < 256; v += 16) {
         for (std::size_t k = v; k < v + 16; ++k)
@@ -271,19 +278,28 @@ std::vector<std::vector<RowFilter>> choose_row_filters(const PngImage& image,
             for (std::size_t s = 0; s < strategies.size(); ++s) {
                 const FilterStrategy strategy = strategies[s];
                 if (strategy != FilterStrategy::Entropy && strategy != FilterStrategy::Bigrams) continue;
-                // Ties keep the lower filter value, so the choice is fixed for given pixels.
-                // A score stopped at the best so far is not below it: the same choice.
+                // The least score wins, ties going to the lower filter value, so the choice
+                // is fixed for given pixels whatever the order the filters are scored in.
+                // The filter of the row above goes first: neighbouring rows mostly agree,
+                // so the best is low early and more scores stop short. A score stopped at
+                // the best so far is not below it, and stops only where a tie would lose.
+                const std::uint8_t first = y > rows.begin() ? static_cast<std::uint8_t>(choices[s][y - 1]) : 0;
                 double best = 1e300;
-                for (std::uint8_t f = 0; f <= 4; ++f) {
+                std::uint8_t chosen = 5;
+                for (std::uint8_t k = 0; k <= 4; ++k) {
+                    const std::uint8_t f = k == 0 ? first : k <= first ? k - 1 : k;
+                    // A lower filter wins a tie, so it may stop only above the best.
+                    const double bound = f < chosen ? std::nextafter(best, 1e301) : best;
                     const double score =
                         strategy == FilterStrategy::Entropy
-                            ? shannon_bits(filtered[f], length, *mine.terms, best)
-                            : static_cast<double>(distinct_bigrams(filtered[f], length, *mine.seen, best));
-                    if (score < best) {
+                            ? shannon_bits(filtered[f], length, *mine.terms, bound)
+                            : static_cast<double>(distinct_bigrams(filtered[f], length, *mine.seen, bound));
+                    if (score < best || (score == best && f < chosen)) {
                         best = score;
-                        choices[s][y] = static_cast<RowFilter>(f);
+                        chosen = f;
                     }
                 }
+                choices[s][y] = static_cast<RowFilter>(chosen);
             }
         }
     });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -42,28 +44,41 @@ Bytes noisy_row(std::size_t length, unsigned seed) {
     return row;
 }
 
+/// Bytes from the ends and the middle of the range only: Paeth's three distances tie
+/// often, and sums and differences reach their extremes.
+Bytes coarse_row(std::size_t length, unsigned seed) {
+    static constexpr std::uint8_t kValues[] = {0, 1, 127, 128, 254, 255};
+    Bytes row = noisy_row(length, seed);
+    for (std::uint8_t& b : row) b = kValues[b % 6];
+    return row;
+}
+
 // Every filter, with and without an upper row, for strides of 1 to 8 bytes a pixel and
-// rows shorter than, as long as and longer than one pixel: the bytes the standard gives,
-// and unfiltering gives the row back.
+// rows shorter than, as long as and longer than one pixel, and long enough for whole
+// blocks of 16 bytes and a tail: the bytes the standard gives, and unfiltering gives the
+// row back.
 TEST(RowFilters, MatchTheStandardAtEveryEdge) {
     for (std::uint8_t f = 0; f <= 4; ++f) {
         const auto filter = static_cast<RowFilter>(f);
         for (std::size_t stride : {1, 2, 3, 4, 6, 8}) {
-            for (std::size_t length : {std::size_t{1}, stride, stride + 1, 5 * stride + 3}) {
-                for (bool has_prev : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << "filter " << int(f) << " stride " << stride << " length "
-                                                    << length << (has_prev ? " with" : " without") << " upper row");
-                    const Bytes row = noisy_row(length, 7 + f);
-                    const Bytes prev = noisy_row(length, 99 + f);
-                    const Bytes* upper = has_prev ? &prev : nullptr;
-                    Bytes expected(length);
-                    for (std::size_t i = 0; i < length; ++i)
-                        expected[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(filter, row, upper, i, stride));
-                    Bytes out(length);
-                    filter_row(filter, row.data(), has_prev ? prev.data() : nullptr, length, stride, out.data());
-                    EXPECT_EQ(out, expected);
-                    unfilter_row(filter, out.data(), has_prev ? prev.data() : nullptr, length, stride);
-                    EXPECT_EQ(out, row);
+            for (std::size_t length : {std::size_t{1}, stride, stride + 1, 5 * stride + 3, stride + 16, 16 * stride + 37}) {
+                for (auto [kind, make] : {std::pair{"noisy", &noisy_row}, std::pair{"coarse", &coarse_row}}) {
+                    for (bool has_prev : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "filter " << int(f) << " stride " << stride << " length "
+                                                        << length << " " << kind << (has_prev ? " with" : " without")
+                                                        << " upper row");
+                        const Bytes row = make(length, 7 + f);
+                        const Bytes prev = make(length, 99 + f);
+                        const Bytes* upper = has_prev ? &prev : nullptr;
+                        Bytes expected(length);
+                        for (std::size_t i = 0; i < length; ++i)
+                            expected[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(filter, row, upper, i, stride));
+                        Bytes out(length);
+                        filter_row(filter, row.data(), has_prev ? prev.data() : nullptr, length, stride, out.data());
+                        EXPECT_EQ(out, expected);
+                        unfilter_row(filter, out.data(), has_prev ? prev.data() : nullptr, length, stride);
+                        EXPECT_EQ(out, row);
+                    }
                 }
             }
         }
@@ -137,19 +152,37 @@ TEST(RowFilterChoice, FlatRowsRepeatTheUnfilteredTrial) {
     EXPECT_EQ(filter_image(flat, none), filter_image(flat, FilterStrategy::Entropy));
 }
 
+PngImage make_image(std::uint32_t width, std::uint32_t height, ColourType type,
+                    std::uint8_t (*value)(std::uint32_t x, std::uint32_t y, std::uint32_t c)) {
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.colour_type = type;
+    image.bit_depth = 8;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 0; c < image.channels(); ++c) image.data.push_back(value(x, y, c));
+    return image;
+}
+
+struct ChoiceCase {
+    const char* name;
+    PngImage image;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class RowFilterHeuristics : public ::testing::TestWithParam<ChoiceCase> {};
+
 // Each heuristic against its definition, scored on textbook-filtered rows: least Shannon
 // bits or fewest distinct byte pairs, ties to the lower filter. Bands of rows that favour
 // different filters, over more rows than one worker's share, on one thread and on eight,
-// asked for one strategy and for all four at once.
-TEST(RowFilterChoice, HeuristicsPickTheBestScoringFilterOfEveryRow) {
-    const PngImage image = grey_image(29, 53, [](std::uint32_t x, std::uint32_t y) {
-        switch ((y / 5) % 4) {
-            case 0: return static_cast<std::uint8_t>(x * 9);                      // Sub
-            case 1: return static_cast<std::uint8_t>(y * 11 + (x * 7919 % 13));   // Up
-            case 2: return static_cast<std::uint8_t>(x * 5 + y * 3);              // Paeth, Average
-            default: return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> 13);
-        }
-    });
+// asked for one strategy and for all four at once. Scores stop early and the row above's
+// filter is scored first, so the fixtures hold rows long enough to stop in, and rows whose
+// best scores tie where the row above chose the higher filter.
+TEST_P(RowFilterHeuristics, HeuristicsPickTheBestScoringFilterOfEveryRow) {
+    const PngImage& image = GetParam().image;
+    const std::size_t stride = image.filter_stride();
     auto shannon = [](const Bytes& bytes) {
         std::uint32_t counts[256] = {};
         for (std::uint8_t b : bytes) ++counts[b];
@@ -164,30 +197,30 @@ TEST(RowFilterChoice, HeuristicsPickTheBestScoringFilterOfEveryRow) {
         return static_cast<double>(pairs.size());
     };
     std::vector<RowFilter> expected_entropy, expected_bigrams;
+    std::size_t ties_after_higher = 0;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Bytes row(image.row(y), image.row(y) + image.row_bytes());
         const Bytes prev = y > 0 ? Bytes(image.row(y - 1), image.row(y - 1) + image.row_bytes()) : Bytes{};
-        double best_entropy = 1e300, best_bigrams = 1e300;
-        RowFilter entropy_pick = RowFilter::None, bigrams_pick = RowFilter::None;
+        std::array<double, 5> entropy{}, pairs{};
         for (std::uint8_t f = 0; f <= 4; ++f) {
-            const auto filter = static_cast<RowFilter>(f);
             Bytes filtered(row.size());
             for (std::size_t i = 0; i < row.size(); ++i)
-                filtered[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(filter, row, y > 0 ? &prev : nullptr, i, 1));
-            if (const double e = shannon(filtered); e < best_entropy) {
-                best_entropy = e;
-                entropy_pick = filter;
-            }
-            if (const double b = bigrams(filtered); b < best_bigrams) {
-                best_bigrams = b;
-                bigrams_pick = filter;
-            }
+                filtered[i] = static_cast<std::uint8_t>(
+                    row[i] - textbook_prediction(static_cast<RowFilter>(f), row, y > 0 ? &prev : nullptr, i, stride));
+            entropy[f] = shannon(filtered);
+            pairs[f] = bigrams(filtered);
         }
-        expected_entropy.push_back(entropy_pick);
-        expected_bigrams.push_back(bigrams_pick);
+        for (auto [scores, expected] : {std::pair{&entropy, &expected_entropy}, std::pair{&pairs, &expected_bigrams}}) {
+            const auto pick = static_cast<std::uint8_t>(std::min_element(scores->begin(), scores->end()) - scores->begin());
+            const bool tied = std::count(scores->begin(), scores->end(), (*scores)[pick]) > 1;
+            if (tied && !expected->empty() && static_cast<std::uint8_t>(expected->back()) > pick) ++ties_after_higher;
+            expected->push_back(static_cast<RowFilter>(pick));
+        }
     }
     ASSERT_GE(std::set<RowFilter>(expected_entropy.begin(), expected_entropy.end()).size(), 2u)
         << "the fixture must make rows choose differently";
+    ASSERT_GE(std::set<RowFilter>(expected_bigrams.begin(), expected_bigrams.end()).size(), 2u);
+    ASSERT_GT(ties_after_higher, 0u) << "the fixture must hold ties after a row that chose a higher filter";
 
     const std::vector<FilterStrategy> all = {FilterStrategy::Entropy, FilterStrategy::None, FilterStrategy::Bigrams,
                                              FilterStrategy::Sub};
@@ -204,6 +237,22 @@ TEST(RowFilterChoice, HeuristicsPickTheBestScoringFilterOfEveryRow) {
         EXPECT_EQ(together[3], std::vector<RowFilter>(image.height, RowFilter::Sub));
     }
 }
+
+std::uint8_t banded(std::uint32_t x, std::uint32_t y, std::uint32_t c) {
+    switch ((y / 5) % 5) {
+        case 0: return static_cast<std::uint8_t>(x * 9 + c * 50);                    // Sub
+        case 1: return static_cast<std::uint8_t>(y * 11 + (x * 7919 % 13) + c);       // Up
+        case 2: return static_cast<std::uint8_t>(x * 5 + y * 3 + c * 7);              // Paeth, Average
+        case 3: return static_cast<std::uint8_t>(y % 2 ? 0 : 255 * ((x / 3 + c) % 2));  // flat rows: ties
+        default: return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 13);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RowFilterHeuristics,
+    ::testing::Values(ChoiceCase{"grey_29x53", make_image(29, 53, ColourType::Grey, &banded)},
+                      ChoiceCase{"rgb_300x60", make_image(300, 60, ColourType::Rgb, &banded)}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace engine::png
