@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include <tbb/global_control.h>
 
@@ -103,13 +104,30 @@ struct RepeatCase {
 
 class RepeatedTrials : public ::testing::TestWithParam<RepeatCase> {};
 
-// Trials that repeat another's filtered bytes are skipped; the winner and its stream must
-// be what compressing every trial gives, whether ranked quickly or not, on any threads.
+/// The image as palette indices, with a grey palette: the same rows, another colour type.
+PngImage as_palette(PngImage image) {
+    image.colour_type = ColourType::Palette;
+    for (int i = 0; i < 256; ++i) image.palette.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 255});
+    return image;
+}
+
+/// The same bytes in rows of another length: other rows, so no repeat.
+PngImage rewrapped(PngImage image) {
+    std::swap(image.width, image.height);
+    return image;
+}
+
+// Trials that repeat another's filtered bytes are skipped, within a candidate and across
+// candidates with the same rows (here a palette copy of the first); the winner and its
+// stream must be what compressing every trial gives, whether ranked quickly or not, on
+// any threads.
 TEST_P(RepeatedTrials, ChangeNothingWhenSkipped) {
-    const std::vector<PngImage> candidates = {grey_image(61, 23, GetParam().value),
+    const PngImage first = grey_image(61, 23, GetParam().value);
+    const std::vector<PngImage> candidates = {first,
                                               grey_image(61, 23, [](std::uint32_t x, std::uint32_t y) {
                                                   return static_cast<std::uint8_t>((x * 7 + y * 3) % 251);
-                                              })};
+                                              }),
+                                              as_palette(first), rewrapped(first)};
     std::vector<Trial> trials;
     for (std::size_t c = 0; c < candidates.size(); ++c)
         for (FilterStrategy s : {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::Entropy, FilterStrategy::Bigrams})
@@ -126,6 +144,33 @@ TEST_P(RepeatedTrials, ChangeNothingWhenSkipped) {
                 EXPECT_EQ(result->trial, reference->trial);
                 EXPECT_EQ(result->zlib, reference->zlib);
             }
+        }
+    }
+}
+
+// The repeats found are the real ones: the palette copy repeats the first candidate trial
+// for trial, the same bytes in other rows repeat nothing of it, and nothing is skipped
+// when skipping is off.
+TEST(TrialRepeats, CandidatesRepeatOnlyWithTheSameRows) {
+    const PngImage noise = grey_image(61, 23, [](std::uint32_t x, std::uint32_t y) {
+        return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> 13);
+    });
+    const std::vector<PngImage> candidates = {noise, rewrapped(noise), as_palette(noise)};
+    const std::vector<FilterStrategy> strategies = {FilterStrategy::None, FilterStrategy::Sub, FilterStrategy::Entropy,
+                                                    FilterStrategy::Bigrams};
+    std::vector<Trial> trials;
+    for (std::size_t c = 0; c < candidates.size(); ++c)
+        for (FilterStrategy s : strategies) trials.push_back({c, s});
+    for (bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skipping" : "not skipping");
+        auto ranking = rank_trials(candidates, trials, true, 7, 11, skip);
+        ASSERT_TRUE(ranking);
+        for (std::size_t k = 0; k < strategies.size(); ++k) {
+            const std::size_t rewrapped_trial = strategies.size() + k, copy_trial = 2 * strategies.size() + k;
+            EXPECT_EQ(trials[ranking->same_as[rewrapped_trial]].candidate, 1u);
+            EXPECT_EQ(ranking->same_as[copy_trial], skip ? ranking->same_as[k] : copy_trial);
+            EXPECT_EQ(ranking->sizes[copy_trial], ranking->sizes[k]);
+            EXPECT_EQ(ranking->choices[copy_trial], ranking->choices[k]);
         }
     }
 }
