@@ -60,18 +60,24 @@ __m128i paeth_bytes(__m128i a, __m128i b, __m128i c) {
 #endif
 
 /// The contribution -c·log2(c / length) of a byte value seen c times to a row's Shannon
-/// bits, kept once worked out: the same double the sum would compute on the spot.
+/// bits, kept once worked out: the same double the sum would compute on the spot. Counts
+/// beyond the table (rows of more than 64 KiB only) are worked out each time.
 class EntropyTerms {
 public:
     explicit EntropyTerms(std::size_t length)
-        : m_length(static_cast<double>(length)), m_terms(length + 1, std::numeric_limits<double>::quiet_NaN()) {}
+        : m_length(static_cast<double>(length)),
+          m_terms(std::min<std::size_t>(length, kMaxKept) + 1, std::numeric_limits<double>::quiet_NaN()) {}
     double operator()(std::uint32_t count) {
-        double& term = m_terms[count];
-        if (std::isnan(term)) term = count * std::log2(static_cast<double>(count) / m_length);
-        return term;
+        if (count >= m_terms.size()) return term(count);
+        double& kept = m_terms[count];
+        if (std::isnan(kept)) kept = term(count);
+        return kept;
     }
 
 private:
+    static constexpr std::size_t kMaxKept = 65536;
+    double term(std::uint32_t count) const { return count * std::log2(static_cast<double>(count) / m_length); }
+
     double m_length;
     std::vector<double> m_terms;
 };
@@ -239,13 +245,13 @@ void unfilter_row(RowFilter filter, std::uint8_t* row, const std::uint8_t* prev,
 std::vector<std::vector<RowFilter>> choose_row_filters(const PngImage& image,
                                                        std::span<const FilterStrategy> strategies) {
     std::vector<std::vector<RowFilter>> choices(strategies.size());
-    bool bigrams = false, heuristic = false;
+    bool bigrams = false, entropy = false;
     for (std::size_t s = 0; s < strategies.size(); ++s) {
         choices[s].assign(image.height, strategies[s] == FilterStrategy::Sub ? RowFilter::Sub : RowFilter::None);
-        heuristic |= strategies[s] == FilterStrategy::Entropy || strategies[s] == FilterStrategy::Bigrams;
+        entropy |= strategies[s] == FilterStrategy::Entropy;
         bigrams |= strategies[s] == FilterStrategy::Bigrams;
     }
-    if (!heuristic) return choices;
+    if (!entropy && !bigrams) return choices;
     const std::size_t length = image.row_bytes();
     const std::size_t stride = image.filter_stride();
     // What a worker keeps from one share of rows to the next.
@@ -263,7 +269,7 @@ std::vector<std::vector<RowFilter>> choose_row_filters(const PngImage& image,
         if (mine.trial.empty()) {
             mine.trial.resize(4 * length);
             if (bigrams) mine.seen = std::make_unique<PairSet>();
-            mine.terms.emplace(length);
+            if (entropy) mine.terms.emplace(length);
         }
         for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
             const std::uint8_t* row = image.row(y);

@@ -219,15 +219,15 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class RowFilterHeuristics : public ::testing::TestWithParam<ChoiceCase> {};
 
-// Each heuristic against its definition, scored on textbook-filtered rows: least Shannon
-// bits or fewest distinct byte pairs, ties to the lower filter. Bands of rows that favour
-// different filters, over more rows than one worker's share, on one thread and on eight,
-// asked for one strategy and for all four at once. Scores stop early and the row above's
-// filter is scored first, so the fixtures hold rows long enough to stop in, and rows whose
-// best scores tie where the row above chose the higher filter.
-TEST_P(RowFilterHeuristics, HeuristicsPickTheBestScoringFilterOfEveryRow) {
-    const PngImage& image = GetParam().image;
-    const std::size_t stride = image.filter_stride();
+/// Each heuristic's choices by its definition, scored on textbook-filtered rows: least
+/// Shannon bits or fewest distinct byte pairs, ties to the lower filter; and how many rows
+/// tie for the best after a row that chose a higher filter.
+struct ReferenceChoices {
+    std::vector<RowFilter> entropy, bigrams;
+    std::size_t ties_after_higher = 0;
+};
+
+ReferenceChoices reference_choices(const PngImage& image) {
     auto shannon = [](const Bytes& bytes) {
         std::uint32_t counts[256] = {};
         for (std::uint8_t b : bytes) ++counts[b];
@@ -241,8 +241,7 @@ TEST_P(RowFilterHeuristics, HeuristicsPickTheBestScoringFilterOfEveryRow) {
         for (std::size_t i = 1; i < bytes.size(); ++i) pairs.insert({bytes[i - 1], bytes[i]});
         return static_cast<double>(pairs.size());
     };
-    std::vector<RowFilter> expected_entropy, expected_bigrams;
-    std::size_t ties_after_higher = 0;
+    ReferenceChoices out;
     for (std::uint32_t y = 0; y < image.height; ++y) {
         const Bytes row(image.row(y), image.row(y) + image.row_bytes());
         const Bytes prev = y > 0 ? Bytes(image.row(y - 1), image.row(y - 1) + image.row_bytes()) : Bytes{};
@@ -250,22 +249,36 @@ TEST_P(RowFilterHeuristics, HeuristicsPickTheBestScoringFilterOfEveryRow) {
         for (std::uint8_t f = 0; f <= 4; ++f) {
             Bytes filtered(row.size());
             for (std::size_t i = 0; i < row.size(); ++i)
-                filtered[i] = static_cast<std::uint8_t>(
-                    row[i] - textbook_prediction(static_cast<RowFilter>(f), row, y > 0 ? &prev : nullptr, i, stride));
+                filtered[i] = static_cast<std::uint8_t>(row[i] - textbook_prediction(static_cast<RowFilter>(f), row,
+                                                                                      y > 0 ? &prev : nullptr, i,
+                                                                                      image.filter_stride()));
             entropy[f] = shannon(filtered);
             pairs[f] = bigrams(filtered);
         }
-        for (auto [scores, expected] : {std::pair{&entropy, &expected_entropy}, std::pair{&pairs, &expected_bigrams}}) {
+        for (auto [scores, picks] : {std::pair{&entropy, &out.entropy}, std::pair{&pairs, &out.bigrams}}) {
             const auto pick = static_cast<std::uint8_t>(std::min_element(scores->begin(), scores->end()) - scores->begin());
             const bool tied = std::count(scores->begin(), scores->end(), (*scores)[pick]) > 1;
-            if (tied && !expected->empty() && static_cast<std::uint8_t>(expected->back()) > pick) ++ties_after_higher;
-            expected->push_back(static_cast<RowFilter>(pick));
+            if (tied && !picks->empty() && static_cast<std::uint8_t>(picks->back()) > pick) ++out.ties_after_higher;
+            picks->push_back(static_cast<RowFilter>(pick));
         }
     }
+    return out;
+}
+
+// Each heuristic against its definition. Bands of rows that favour different filters, over
+// more rows than one worker's share, on one thread and on eight, asked for one strategy
+// and for all four at once. Scores stop early and the row above's filter is scored first,
+// so the fixtures hold rows long enough to stop in, and rows whose best scores tie where
+// the row above chose the higher filter.
+TEST_P(RowFilterHeuristics, HeuristicsPickTheBestScoringFilterOfEveryRow) {
+    const PngImage& image = GetParam().image;
+    const ReferenceChoices reference = reference_choices(image);
+    const std::vector<RowFilter>& expected_entropy = reference.entropy;
+    const std::vector<RowFilter>& expected_bigrams = reference.bigrams;
     ASSERT_GE(std::set<RowFilter>(expected_entropy.begin(), expected_entropy.end()).size(), 2u)
         << "the fixture must make rows choose differently";
     ASSERT_GE(std::set<RowFilter>(expected_bigrams.begin(), expected_bigrams.end()).size(), 2u);
-    ASSERT_GT(ties_after_higher, 0u) << "the fixture must hold ties after a row that chose a higher filter";
+    ASSERT_GT(reference.ties_after_higher, 0u) << "the fixture must hold ties after a row that chose a higher filter";
 
     const std::vector<FilterStrategy> all = {FilterStrategy::Entropy, FilterStrategy::None, FilterStrategy::Bigrams,
                                              FilterStrategy::Sub};
@@ -291,6 +304,19 @@ std::uint8_t banded(std::uint32_t x, std::uint32_t y, std::uint32_t c) {
         case 3: return static_cast<std::uint8_t>(y % 2 ? 0 : 255 * ((x / 3 + c) % 2));  // flat rows: ties
         default: return static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u ^ c * 977u) >> 13);
     }
+}
+
+// Rows of more than 64 KiB, where a byte value can occur more often than the entropy
+// terms kept: a flat row (one value 70,000 times), a ramp and noise.
+TEST(RowFilterHeuristicsWide, RowsLongerThanTheKeptTermsScoreAlike) {
+    const PngImage image = make_image(70000, 3, ColourType::Grey, [](std::uint32_t x, std::uint32_t y, std::uint32_t) {
+        if (y == 0) return std::uint8_t{9};
+        if (y == 1) return static_cast<std::uint8_t>(x / 300);
+        return static_cast<std::uint8_t>((x * 2654435761u) >> 13);
+    });
+    const ReferenceChoices reference = reference_choices(image);
+    EXPECT_EQ(choose_row_filters(image, FilterStrategy::Entropy), reference.entropy);
+    EXPECT_EQ(choose_row_filters(image, FilterStrategy::Bigrams), reference.bigrams);
 }
 
 INSTANTIATE_TEST_SUITE_P(
