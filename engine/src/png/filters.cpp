@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -104,21 +105,25 @@ double shannon_bits(const std::uint8_t* bytes, std::size_t length, EntropyTerms&
     return bits;
 }
 
-/// One bit a byte pair; every word set is cleared again before the next row.
+/// One bit a byte pair; what a score sets is cleared before the next score.
 using PairSet = std::array<std::uint64_t, 65536 / 64>;
 
 /// Distinct byte pairs of the row. The count never falls, so it stops once it reaches
 /// bound (returning at least bound).
 std::size_t distinct_bigrams(const std::uint8_t* bytes, std::size_t length, PairSet& seen, double bound) {
     constexpr std::size_t kCheckEvery = 64;
+    // A pair is the two bytes read as one 16-bit word, in whatever byte order the machine
+    // has: one load, and still one key for each pair, so the count is the same.
+    auto pair_at = [bytes](std::size_t i) {
+        std::uint16_t pair;
+        std::memcpy(&pair, bytes + i - 1, sizeof pair);
+        return std::size_t{pair};
+    };
     std::size_t count = 0, end = std::min<std::size_t>(length, 1);
-    std::size_t left = length ? bytes[0] : 0;
     while (end < length) {
         const std::size_t stop = std::min(length, end + kCheckEvery);
         for (; end < stop; ++end) {
-            const std::size_t right = bytes[end];
-            const std::size_t pair = (left << 8) | right;
-            left = right;
+            const std::size_t pair = pair_at(end);
             std::uint64_t& word = seen[pair >> 6];
             const std::uint64_t bit = std::uint64_t{1} << (pair & 63);
             count += (word & bit) == 0;
@@ -131,7 +136,7 @@ std::size_t distinct_bigrams(const std::uint8_t* bytes, std::size_t length, Pair
     if (end > seen.size() / 4) {
         seen.fill(0);
     } else {
-        for (std::size_t i = 1; i < end; ++i) seen[((std::size_t{bytes[i - 1]} << 8) | bytes[i]) >> 6] = 0;
+        for (std::size_t i = 1; i < end; ++i) seen[pair_at(i) >> 6] = 0;
     }
     return count;
 }
