@@ -27,6 +27,27 @@ void for_each_limited(std::size_t count, std::size_t width, const Body& body) {
     arena.execute([&] { tbb::parallel_for(std::size_t{0}, count, body); });
 }
 
+/// For each candidate, the first candidate with the same rows: the same bytes, row length
+/// and filter stride, whatever the colour type and palette (itself when there is none,
+/// and always when look is false).
+std::vector<std::size_t> same_pixels(const std::vector<PngImage>& candidates, bool look) {
+    std::vector<std::size_t> first(candidates.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        first[c] = c;
+        if (!look) continue;
+        const PngImage& a = candidates[c];
+        for (std::size_t e = 0; e < c; ++e) {
+            const PngImage& b = candidates[e];
+            if (first[e] == e && a.height == b.height && a.row_bytes() == b.row_bytes() &&
+                a.filter_stride() == b.filter_stride() && a.data == b.data) {
+                first[c] = e;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::vector<Trial>& trials, bool fast,
@@ -40,10 +61,15 @@ Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::
     // The heuristics often pick the same filters as another trial of the same candidate
     // (all None on many palette images, say). Such a trial makes the very bytes of the
     // earlier one, so it ranks right behind it and loses every tie: it is never compressed.
+    // Two candidates can hold the same rows (two palette orders that come out alike, or a
+    // grey ramp and its palette by luminance): the filters then choose alike and make the
+    // same bytes, so the later candidate's trials repeat the earlier one's.
+    const std::vector<std::size_t> pixels_of = same_pixels(candidates, skip_repeats);
     std::vector<std::vector<RowFilter>>& choices = ranking.choices;
     choices.resize(trials.size());
     // One pass over each candidate's rows serves all its trials' heuristics.
     tbb::parallel_for(std::size_t{0}, candidates.size(), [&](std::size_t c) {
+        if (pixels_of[c] != c) return;
         std::vector<std::size_t> mine;
         std::vector<FilterStrategy> strategies;
         for (std::size_t i = 0; i < trials.size(); ++i)
@@ -54,13 +80,23 @@ Result<Ranking> rank_trials(const std::vector<PngImage>& candidates, const std::
         auto chosen = choose_row_filters(candidates[c], strategies);
         for (std::size_t k = 0; k < mine.size(); ++k) choices[mine[k]] = std::move(chosen[k]);
     });
+    // A candidate that repeats another's rows takes the choices of the first trial of
+    // that candidate with the same strategy, or works them out when there is none.
+    for (std::size_t j = 0; j < trials.size(); ++j) {
+        const std::size_t c = trials[j].candidate;
+        if (pixels_of[c] == c) continue;
+        for (std::size_t i = 0; i < trials.size() && choices[j].empty(); ++i)
+            if (trials[i].candidate == pixels_of[c] && trials[i].filter == trials[j].filter) choices[j] = choices[i];
+        if (choices[j].empty()) choices[j] = choose_row_filters(candidates[c], trials[j].filter);
+    }
     std::vector<std::size_t>& same_as = ranking.same_as;
     same_as.resize(trials.size());
     for (std::size_t j = 0; j < trials.size(); ++j) {
         same_as[j] = j;
         if (!skip_repeats) continue;
         for (std::size_t i = 0; i < j; ++i)
-            if (same_as[i] == i && trials[i].candidate == trials[j].candidate && choices[i] == choices[j]) {
+            if (same_as[i] == i && pixels_of[trials[i].candidate] == pixels_of[trials[j].candidate] &&
+                choices[i] == choices[j]) {
                 same_as[j] = i;
                 break;
             }
