@@ -24,6 +24,9 @@ constexpr int kMmapThreshold = 1 << 20;
 /// Quantiser sampling factor by preset (web, balanced, max): 1 learns from every pixel.
 constexpr std::array<std::int32_t, 3> kSamplingFactor = {10, 5, 1};
 
+/// Images above this many pixels are not ranked losslessly while the quantiser works.
+constexpr std::size_t kQuantiserOverlapPixels = 32ull * 1024 * 1024;
+
 /// Channels of an 8-bit layout the quantiser can read in place, or 0.
 std::size_t direct_channels(const DecodedImage& image) {
     switch (image.layout) {
@@ -48,29 +51,38 @@ private:
     std::function<void()> m_release;
 };
 
-Result<std::vector<std::uint8_t>> palette_candidate(const DecodedImage& image, CompressionPreset preset,
-                                                    const png::OptimizeOptions& options, Readers& readers) {
+/// The quantised image as a palette file, for the optimiser to search.
+Result<std::vector<std::uint8_t>> palette_file(const DecodedImage& image, CompressionPreset preset, Readers& readers) {
     const int factor = kSamplingFactor[static_cast<std::size_t>(preset)];
     const std::size_t pixels = std::size_t{image.width} * image.height;
     const std::size_t channels = direct_channels(image);
-    Result<std::vector<std::uint8_t>> indexed = std::vector<std::uint8_t>{};
-    {
-        png::QuantizedImage quantized;
-        if (channels != 0 && image.pixels.size() == pixels * channels) {
-            // 8-bit pixels are read where they are: no RGBA copy of four bytes a pixel.
-            quantized = png::quantize_with_dither(png::PixelView(image.pixels.data(), pixels, channels), image.width,
-                                                  image.height, factor);
-        } else {
-            const std::vector<std::uint8_t> rgba = to_rgba8(image);
-            quantized = png::quantize_with_dither(rgba, image.width, image.height, factor);
-        }
-        const std::uint32_t width = image.width, height = image.height;
-        readers.done();  // the image's pixels may be gone from here on
-        indexed = png::encode_palette_png(width, height, quantized.palette, std::move(quantized.indices));
-    }  // the index image goes before the optimiser makes its copies
-    if (!indexed) return std::unexpected(indexed.error());
-    return png::optimize_png(*indexed, options);
+    png::QuantizedImage quantized;
+    if (channels != 0 && image.pixels.size() == pixels * channels) {
+        // 8-bit pixels are read where they are: no RGBA copy of four bytes a pixel.
+        quantized = png::quantize_with_dither(png::PixelView(image.pixels.data(), pixels, channels), image.width,
+                                              image.height, factor);
+    } else {
+        const std::vector<std::uint8_t> rgba = to_rgba8(image);
+        quantized = png::quantize_with_dither(rgba, image.width, image.height, factor);
+    }
+    const std::uint32_t width = image.width, height = image.height;
+    readers.done();  // the image's pixels may be gone from here on
+    return png::encode_palette_png(width, height, quantized.palette, std::move(quantized.indices));
 }
+
+/// Runs `last` on the thread of whichever of two steps is done second: one step waits for
+/// the other without holding a thread.
+class Meeting {
+public:
+    explicit Meeting(std::function<void()> last) : m_last(std::move(last)) {}
+    void arrive() {
+        if (m_arrived.fetch_add(1) == 1) m_last();
+    }
+
+private:
+    std::atomic<int> m_arrived{0};
+    std::function<void()> m_last;
+};
 
 Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, CompressionPreset preset,
                                            const png::OptimizeOptions& options, Readers& readers) {
@@ -78,27 +90,49 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
     // quantiser is serial and leaves the other workers to the lossless trials. The lossless
     // search stops after its ranking: whether its final compressions are worth their cost
     // depends on the palette file. Errors keep their order: the lossless candidate's first.
-    // Both searches rank their trials at the same time: each gets half the trial memory.
+    // The palette search starts once the quantiser is done and the lossless search has
+    // ranked its trials and let its candidates go: the two searches' candidates and trials
+    // are never in memory at once (each holds a few copies of the image), and the search
+    // runs on the thread that comes second, so none waits idle for the other.
     // While it waits, the lossless search holds its file and its ranking, not its
     // candidates: the finalists are made again from the file when their finals run.
+    // The lossless ranking still meets the quantiser's image and work: half the trial memory.
     png::OptimizeOptions shared = options;
     shared.trial_memory = options.trial_memory / 2;
+    // The quantiser holds the image and its index image, the lossless ranking a candidate
+    // and two trials, each about the image's size: beyond 4 × the image and the goal's
+    // 32 MiB once the index image (a byte a pixel) is. Such an image ranks after the quantiser.
+    const bool rank_after_quantiser = std::size_t{image.width} * image.height > kQuantiserOverlapPixels;
     std::vector<std::uint8_t> first_encoding;
     Result<png::PendingOptimize> lossless = png::PendingOptimize{};
     Result<std::vector<std::uint8_t>> palette_png = std::vector<std::uint8_t>{};
+    auto rank_lossless = [&] {
+        if (!lossless) return;
+        lossless = png::start_optimize(first_encoding, shared);
+        if (lossless && !options.hold_candidates) png::release_candidates(*lossless);
+    };
+    Meeting ranked([&] {
+        if (rank_after_quantiser) rank_lossless();
+        if (!palette_png) return;
+        const std::vector<std::uint8_t> file = std::move(*palette_png);
+        palette_png = png::optimize_png(file, shared);
+    });
     tbb::parallel_invoke(
         [&] {
             auto encoded = png::encode_image_png(image);
             readers.done();
-            if (!encoded) {
+            if (encoded) {
+                first_encoding = std::move(*encoded);
+                if (!rank_after_quantiser) rank_lossless();
+            } else {
                 lossless = std::unexpected(encoded.error());
-                return;
             }
-            first_encoding = std::move(*encoded);
-            lossless = png::start_optimize(first_encoding, shared);
-            if (lossless && !options.hold_candidates) png::release_candidates(*lossless);
+            ranked.arrive();
         },
-        [&] { palette_png = palette_candidate(image, preset, shared, readers); });
+        [&] {
+            palette_png = palette_file(image, preset, readers);
+            ranked.arrive();
+        });
     if (!lossless) return std::unexpected(lossless.error());
     if (!palette_png) return std::unexpected(palette_png.error());
 
