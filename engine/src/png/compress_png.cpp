@@ -24,9 +24,6 @@ constexpr int kMmapThreshold = 1 << 20;
 /// Quantiser sampling factor by preset (web, balanced, max): 1 learns from every pixel.
 constexpr std::array<std::int32_t, 3> kSamplingFactor = {10, 5, 1};
 
-/// Images above this many pixels are not ranked losslessly while the quantiser works.
-constexpr std::size_t kQuantiserOverlapPixels = 32ull * 1024 * 1024;
-
 /// Channels of an 8-bit layout the quantiser can read in place, or 0.
 std::size_t direct_channels(const DecodedImage& image) {
     switch (image.layout) {
@@ -99,10 +96,9 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
     // The lossless ranking still meets the quantiser's image and work: half the trial memory.
     png::OptimizeOptions shared = options;
     shared.trial_memory = options.trial_memory / 2;
-    // The quantiser holds the image and its index image, the lossless ranking a candidate
-    // and two trials, each about the image's size: beyond 4 × the image and the goal's
-    // 32 MiB once the index image (a byte a pixel) is. Such an image ranks after the quantiser.
-    const bool rank_after_quantiser = std::size_t{image.width} * image.height > kQuantiserOverlapPixels;
+    // A very large image's lossless ranking waits for the quantiser instead (see
+    // kQuantiserOverlapPixels): it runs on the thread that comes second.
+    const bool rank_after_quantiser = std::size_t{image.width} * image.height > options.rank_after_quantiser_above;
     std::vector<std::uint8_t> first_encoding;
     Result<png::PendingOptimize> lossless = png::PendingOptimize{};
     Result<std::vector<std::uint8_t>> palette_png = std::vector<std::uint8_t>{};

@@ -11,6 +11,11 @@
 
 namespace engine::png {
 
+/// The quantiser holds the image and its index image, the lossless ranking a candidate and
+/// two trials, each about the image's size: together beyond 4 × the image and 32 MiB once
+/// the index image (a byte a pixel) is.
+inline constexpr std::size_t kQuantiserOverlapPixels = 32ull * 1024 * 1024;
+
 /// What the lossless optimiser may do. The defaults are its own defaults; results are
 /// never interlaced, metadata chunks are always kept and damaged input is never repaired.
 struct OptimizeOptions {
@@ -33,6 +38,9 @@ struct OptimizeOptions {
     /// PNG output: leave out the lossless candidate's final compressions when the palette
     /// file is far below its quick ranking (see lossless_is_hopeless).
     bool skip_hopeless_finals = true;
+    /// PNG output: images of more pixels are ranked losslessly after the quantiser, not
+    /// beside it, so the two never hold their copies of the image at once (same output).
+    std::size_t rank_after_quantiser_above = kQuantiserOverlapPixels;
 };
 
 /// The option set of PNG output: the optimiser's defaults with alpha optimisation on.

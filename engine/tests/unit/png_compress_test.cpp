@@ -161,10 +161,10 @@ DecodedImage noisy_photo(std::uint32_t w, std::uint32_t h) {
 }
 
 // Running the candidates side by side, skipping repeated trials, leaving out the lossless
-// finals when the palette file wins by far, holding back trials and letting candidates go
-// to save memory must not change a byte: the output is the same on one thread and on
-// eight, with the skipped work done, with trials run two at a time and with every
-// candidate held.
+// finals when the palette file wins by far, holding back trials, letting candidates go and
+// ranking after the quantiser to save memory must not change a byte: the output is the
+// same on one thread and on eight, with the skipped work done, with trials run two at a
+// time, with every candidate held and with the lossless ranking after the quantiser.
 TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
     const DecodedImage images[] = {
         engine::test::gradient(70, 50, PixelLayout::Rgba8),
@@ -191,6 +191,7 @@ TEST(CompressPng, SkippedWorkAndThreadsChangeNoByte) {
                         options.skip_hopeless_finals = skip;
                         options.trial_memory = memory;
                         options.hold_candidates = !skip;
+                        if (!skip) options.rank_after_quantiser_above = 0;
                         auto output = compress_png(image, preset, options);
                         ASSERT_TRUE(output) << output.error().message;
                         if (!reference) reference = *output;
