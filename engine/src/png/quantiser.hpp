@@ -85,6 +85,7 @@ public:
     /// Index of the colour map entry nearest to the colour (squared distance over RGBA;
     /// ties go to the lower index).
     std::uint8_t nearest(const Rgba& colour, std::uint8_t hint = 0) const { return m_search.nearest(colour, hint); }
+    const ColourSearch& search() const { return m_search; }
 
 private:
     void learn(const PixelView& pixels, int sampling_factor);
