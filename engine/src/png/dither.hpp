@@ -50,7 +50,7 @@ inline void pause() {
 }
 
 /// Busy waits before a worker sleeps until the row above moves on.
-constexpr unsigned kSpins = 512;
+constexpr unsigned kSpins = 8192;
 
 /// How often a row tells the row below how far it has come, in pixels.
 constexpr std::size_t kProgressStep = 16;

@@ -5,6 +5,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace engine::png {
 
 namespace {
@@ -236,10 +240,16 @@ ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.e
     std::iota(order.begin(), order.end(), std::uint8_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint8_t a, std::uint8_t b) { return key(m_map[a]) < key(m_map[b]); });
-    for (std::uint8_t i : order) {
+    m_blocks = (order.size() + kBlock - 1) / kBlock;
+    // Padding: far enough that its distance beats no real entry's (at most 4 × 255²).
+    constexpr float kFar = 4096;
+    m_channels.assign(m_blocks * kBlock * 4, kFar);
+    for (std::size_t pos = 0; pos < order.size(); ++pos) {
+        const std::uint8_t i = order[pos];
         m_keys.push_back(key(m_map[i]));
-        m_sorted.push_back(m_map[i]);
         m_indices.push_back(i);
+        for (std::size_t c = 0; c < 4; ++c)
+            m_channels[(pos / kBlock * 4 + c) * kBlock + pos % kBlock] = static_cast<float>(m_map[i][c]);
     }
     const int top = m_axis == 0 ? 255 : m_axis == 1 ? 765 : 1020;
     m_start.resize(static_cast<std::size_t>(top) + 2);
@@ -250,38 +260,66 @@ ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.e
     }
 }
 
+namespace {
+
+/// Squared distances from the query to one block's four entries.
+inline void block_distances(const float* block, const float (&query)[4], float (&out)[4]) {
+#if defined(__SSE2__)
+    __m128 sum = _mm_setzero_ps();
+    for (int c = 0; c < 4; ++c) {
+        const __m128 d = _mm_sub_ps(_mm_loadu_ps(block + c * 4), _mm_set1_ps(query[c]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(d, d));
+    }
+    _mm_storeu_ps(out, sum);
+#else
+    for (int k = 0; k < 4; ++k) out[k] = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const float d = block[c * 4 + k] - query[c];
+            out[k] += d * d;
+        }
+#endif
+}
+
+}  // namespace
+
 std::uint8_t ColourSearch::nearest(const Rgba& colour, std::uint8_t hint) const {
-    const std::size_t size = m_sorted.size();
+    const std::size_t size = m_keys.size();
     if (size == 0) return 0;
-    auto distance = [&](const Rgba& e) {
-        int d = 0;
-        for (int c = 0; c < 4; ++c) d += (int(e[c]) - int(colour[c])) * (int(e[c]) - int(colour[c]));
-        return d;
-    };
     if (hint >= m_map.size()) hint = 0;
     // Starting from the hint's distance only tightens the bound sooner: every entry at
     // that distance or closer is still visited, so ties still go to the lower index.
-    int best = distance(m_map[hint]);
+    int best = 0;
+    for (int c = 0; c < 4; ++c) best += (int(m_map[hint][c]) - int(colour[c])) * (int(m_map[hint][c]) - int(colour[c]));
     std::uint8_t best_index = hint;
-    auto consider = [&](std::size_t pos) {
-        const int d = distance(m_sorted[pos]);
-        const std::uint8_t index = m_indices[pos];
-        if (d < best || (d == best && index < best_index)) {
-            best = d;
-            best_index = index;
+    const float query[4] = {float(colour[0]), float(colour[1]), float(colour[2]), float(colour[3])};
+    auto consider = [&](std::size_t block) {
+        float d[4];
+        block_distances(m_channels.data() + block * kBlock * 4, query, d);
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            const int dist = static_cast<int>(d[k]);
+            if (dist > best) continue;
+            const std::size_t pos = block * kBlock + k;
+            if (pos >= size) break;
+            const std::uint8_t index = m_indices[pos];
+            if (dist < best || index < best_index) {
+                best = dist;
+                best_index = index;
+            }
         }
     };
-    const int query = key(colour);
-    std::size_t up = m_start[static_cast<std::size_t>(query)];
+    const int query_key = key(colour);
+    // Blocks from the query's outwards; a block's nearest key bounds all of its entries.
+    std::size_t up = m_start[static_cast<std::size_t>(query_key)] / kBlock;
     std::size_t down = up;
-    while (up < size || down > 0) {
-        if (up < size) {
-            const int dk = m_keys[up] - query;
-            if (dk * dk > m_weight * best) up = size;
+    while (up < m_blocks || down > 0) {
+        if (up < m_blocks) {
+            const int dk = m_keys[up * kBlock] - query_key;
+            if (dk > 0 && dk * dk > m_weight * best) up = m_blocks;
             else consider(up++);
         }
         if (down > 0) {
-            const int dk = query - m_keys[down - 1];
+            const int dk = query_key - m_keys[down * kBlock - 1];
             if (dk * dk > m_weight * best) down = 0;
             else consider(--down);
         }

@@ -43,7 +43,9 @@ private:
 /// squared distance over RGBA, ties going to the lower index. Entries are sorted along one
 /// axis (green, R+G+B or R+G+B+A, whichever spreads this map the most); since an axis's
 /// difference squared, divided by its weight, never exceeds the full distance, the walk
-/// outwards from the query stops each way once the axis alone is too far.
+/// outwards from the query stops each way once the axis alone is too far. The walk goes
+/// four sorted entries at a time, their distances computed side by side (in float, exact:
+/// every value is an integer below 2^24).
 class ColourSearch {
 public:
     ColourSearch() = default;
@@ -54,6 +56,8 @@ public:
     std::uint8_t nearest(const Rgba& colour, std::uint8_t hint = 0) const;
 
 private:
+    static constexpr std::size_t kBlock = 4;
+
     int key(const Rgba& colour) const {
         return m_axis == 0 ? colour[1] : colour[0] + colour[1] + colour[2] + (m_axis == 2 ? colour[3] : 0);
     }
@@ -61,9 +65,12 @@ private:
     std::vector<Rgba> m_map;
     int m_axis = 0;    ///< 0 green, 1 R+G+B, 2 R+G+B+A
     int m_weight = 1;  ///< axis difference² ≤ weight × distance: 1, 3, 4
+    std::size_t m_blocks = 0;
     std::vector<int> m_keys;              ///< axis value of each sorted entry, ascending
-    std::vector<Rgba> m_sorted;           ///< the entries in axis order (ties by index)
     std::vector<std::uint8_t> m_indices;  ///< map index of each sorted entry
+    /// Sorted entries' channels, one block of kBlock after another: R of the block, then
+    /// G, B, A. The last block is padded with entries too far to be chosen.
+    std::vector<float> m_channels;
     std::vector<std::uint16_t> m_start;   ///< first sorted position with key ≥ k, k = 0..max+1
 };
 
