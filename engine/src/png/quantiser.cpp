@@ -80,25 +80,7 @@ void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
         const double p[4] = {double(pixel[0]), double(pixel[1]), double(pixel[2]), double(pixel[3])};
         // Contest: the nearest neuron learns; the biased winner moves, so rarely winning
         // neurons get a chance and none is left unused.
-        double best = std::numeric_limits<double>::max(), best_biased = best;
-        std::size_t best_index = 0, best_biased_index = 0;
-        for (std::size_t n = 0; n < netsize; ++n) {
-            const auto& w = m_network[n];
-            const double dist =
-                std::abs(w[0] - p[0]) + std::abs(w[1] - p[1]) + std::abs(w[2] - p[2]) + std::abs(w[3] - p[3]);
-            if (dist < best) {
-                best = dist;
-                best_index = n;
-            }
-            const double biased = dist - bias[n];
-            if (biased < best_biased) {
-                best_biased = biased;
-                best_biased_index = n;
-            }
-            const double betafreq = freq[n] * kBeta;
-            freq[n] -= betafreq;
-            bias[n] += betafreq * kGamma;
-        }
+        const auto [best_index, best_biased_index] = contest(p, freq.data(), bias.data());
         freq[best_index] += kBeta;
         bias[best_index] -= kBeta * kGamma;
 
@@ -123,6 +105,81 @@ void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
             set_radius(rad);
         }
     }
+}
+
+std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], double* freq, double* bias) {
+    // Each neuron's sums are made in the published order, two neurons at a time; each lane
+    // keeps its first least value and the lanes are merged lower index first on a tie, so
+    // the winners are those of one loop over the neurons.
+    const std::size_t netsize = m_network.size();
+    std::size_t n = 0;
+    double best = std::numeric_limits<double>::max(), best_biased = best;
+    std::size_t best_index = 0, best_biased_index = 0;
+#if defined(__SSE2__)
+    if (netsize >= 2) {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d beta = _mm_set1_pd(kBeta), gamma = _mm_set1_pd(kGamma);
+        const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]), p3 = _mm_set1_pd(p[3]);
+        __m128d lane_best = _mm_set1_pd(best), lane_biased = lane_best;
+        __m128d lane_index = _mm_setzero_pd(), lane_biased_index = lane_index;
+        __m128d index = _mm_set_pd(1.0, 0.0);
+        const __m128d two = _mm_set1_pd(2.0);
+        const double* w = &m_network[0][0];
+        for (; n + 2 <= netsize; n += 2) {
+            // Neurons n and n + 1: four doubles each, side by side.
+            const __m128d a01 = _mm_loadu_pd(w + n * 4), a23 = _mm_loadu_pd(w + n * 4 + 2);
+            const __m128d b01 = _mm_loadu_pd(w + n * 4 + 4), b23 = _mm_loadu_pd(w + n * 4 + 6);
+            const __m128d w0 = _mm_unpacklo_pd(a01, b01), w1 = _mm_unpackhi_pd(a01, b01);
+            const __m128d w2 = _mm_unpacklo_pd(a23, b23), w3 = _mm_unpackhi_pd(a23, b23);
+            __m128d dist = _mm_andnot_pd(sign, _mm_sub_pd(w0, p0));
+            dist = _mm_add_pd(dist, _mm_andnot_pd(sign, _mm_sub_pd(w1, p1)));
+            dist = _mm_add_pd(dist, _mm_andnot_pd(sign, _mm_sub_pd(w2, p2)));
+            dist = _mm_add_pd(dist, _mm_andnot_pd(sign, _mm_sub_pd(w3, p3)));
+            const __m128d closer = _mm_cmplt_pd(dist, lane_best);
+            lane_best = _mm_min_pd(dist, lane_best);
+            lane_index = _mm_or_pd(_mm_and_pd(closer, index), _mm_andnot_pd(closer, lane_index));
+            const __m128d b = _mm_loadu_pd(bias + n), f = _mm_loadu_pd(freq + n);
+            const __m128d biased = _mm_sub_pd(dist, b);
+            const __m128d closer_biased = _mm_cmplt_pd(biased, lane_biased);
+            lane_biased = _mm_min_pd(biased, lane_biased);
+            lane_biased_index =
+                _mm_or_pd(_mm_and_pd(closer_biased, index), _mm_andnot_pd(closer_biased, lane_biased_index));
+            const __m128d betafreq = _mm_mul_pd(f, beta);
+            _mm_storeu_pd(freq + n, _mm_sub_pd(f, betafreq));
+            _mm_storeu_pd(bias + n, _mm_add_pd(b, _mm_mul_pd(betafreq, gamma)));
+            index = _mm_add_pd(index, two);
+        }
+        // Least value first, then the lower neuron: what one loop in order keeps.
+        double values[2], indices[2];
+        auto merge = [&](__m128d v, __m128d i, double& out, std::size_t& out_index) {
+            _mm_storeu_pd(values, v);
+            _mm_storeu_pd(indices, i);
+            const int k = values[1] < values[0] || (values[1] == values[0] && indices[1] < indices[0]) ? 1 : 0;
+            out = values[k];
+            out_index = static_cast<std::size_t>(indices[k]);
+        };
+        merge(lane_best, lane_index, best, best_index);
+        merge(lane_biased, lane_biased_index, best_biased, best_biased_index);
+    }
+#endif
+    for (; n < netsize; ++n) {
+        const auto& w = m_network[n];
+        const double dist =
+            std::abs(w[0] - p[0]) + std::abs(w[1] - p[1]) + std::abs(w[2] - p[2]) + std::abs(w[3] - p[3]);
+        if (dist < best) {
+            best = dist;
+            best_index = n;
+        }
+        const double biased = dist - bias[n];
+        if (biased < best_biased) {
+            best_biased = biased;
+            best_biased_index = n;
+        }
+        const double betafreq = freq[n] * kBeta;
+        freq[n] -= betafreq;
+        bias[n] += betafreq * kGamma;
+    }
+    return {best_index, best_biased_index};
 }
 
 void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "png/png_image.hpp"
@@ -97,6 +98,9 @@ public:
 private:
     void learn(const PixelView& pixels, int sampling_factor);
     void refine(const PixelView& pixels, int sampling_factor);
+    /// One sample's contest: the nearest neuron and the biased winner; ages every
+    /// neuron's frequency and bias on the way.
+    std::pair<std::size_t, std::size_t> contest(const double (&p)[4], double* freq, double* bias);
     void build_map();
 
     std::vector<std::array<double, 4>> m_network;
