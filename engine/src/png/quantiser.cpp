@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include <tbb/parallel_for.h>
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -182,6 +184,33 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     return {best_index, best_biased_index};
 }
 
+namespace {
+
+// (distance, pixel) packed in one word, ordered so that a greater key is a worse-served
+// pixel: distance first, then the earlier pixel. A distance fits in 18 bits (4 × 255²), a
+// pixel index in 40.
+constexpr unsigned kPixelBits = 40;
+constexpr std::uint64_t kPixelMask = (std::uint64_t{1} << kPixelBits) - 1;
+std::uint64_t pack(int d, std::size_t i) {
+    return (static_cast<std::uint64_t>(d) << kPixelBits) | (kPixelMask - static_cast<std::uint64_t>(i));
+}
+std::size_t pixel_of(std::uint64_t key) { return static_cast<std::size_t>(kPixelMask - (key & kPixelMask)); }
+
+/// Sampled pixels a refinement chunk covers, and the worst-served it keeps.
+constexpr std::size_t kRefineChunk = std::size_t{1} << 16;
+constexpr std::size_t kKeptWorst = 1024;
+
+/// One chunk's share of a refinement pass: integer sums (exact in any order, so chunks
+/// add up to what one loop gives) and its worst-served pixels.
+struct RefineChunk {
+    std::vector<std::array<std::uint64_t, 4>> sums;
+    std::vector<std::size_t> counts;
+    std::vector<std::uint64_t> worst;  ///< its greatest keys, all of them when not cut
+    bool cut = false;                  ///< worst holds only the greatest kKeptWorst
+};
+
+}  // namespace
+
 void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
     // Nearest-mean passes over the share of pixels the network learned from: each colour
     // moves to the mean of the pixels it stands for, which training's shrinking steps leave
@@ -189,26 +218,23 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
     // so an image of few colours gets each of them exactly.
     const std::size_t pixels = rgba.size();
     const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
-    // (distance, pixel) packed in one word, 8 bytes a pixel rather than 16, ordered so
-    // that a greater key is a worse-served pixel: distance first, then the earlier pixel.
-    // A distance fits in 18 bits (4 × 255²), a pixel index in 40.
-    constexpr unsigned kPixelBits = 40;
-    constexpr std::uint64_t kPixelMask = (std::uint64_t{1} << kPixelBits) - 1;
-    auto pack = [](int d, std::size_t i) {
-        return (static_cast<std::uint64_t>(d) << kPixelBits) | (kPixelMask - static_cast<std::uint64_t>(i));
-    };
-    auto pixel_of = [](std::uint64_t key) { return static_cast<std::size_t>(kPixelMask - (key & kPixelMask)); };
-    std::vector<std::uint64_t> worst;
-    for (int pass = 0; pass < kRefinePasses; ++pass) {
-        build_map();
-        std::vector<std::array<double, 4>> sums(m_network.size(), {0, 0, 0, 0});
-        std::vector<std::size_t> counts(m_network.size(), 0);
-        worst.clear();
+    const std::size_t samples = (pixels + stride - 1) / stride;
+    const std::size_t netsize = m_network.size();
+    const std::size_t chunk_count = (samples + kRefineChunk - 1) / kRefineChunk;
+    std::vector<RefineChunk> chunks(chunk_count);
+    const auto worse = [](std::uint64_t a, std::uint64_t b) { return a > b; };
+    // Maps samples [first, last) onto the current map; keep == 0 keeps every d > 0.
+    auto map_samples = [&](std::size_t first, std::size_t last, RefineChunk& chunk, std::size_t keep) {
+        chunk.sums.assign(netsize, {0, 0, 0, 0});
+        chunk.counts.assign(netsize, 0);
+        chunk.worst.clear();
+        chunk.cut = false;
         // Runs of one colour are common in graphics; the map is fixed within a pass.
         Rgba last_colour{};
         std::uint8_t last_index = 0;
         bool have_last = false;
-        for (std::size_t i = 0; i < pixels; i += stride) {
+        for (std::size_t s = first; s < last; ++s) {
+            const std::size_t i = s * stride;
             const Rgba colour = rgba[i];
             if (!have_last || colour != last_colour) {
                 last_index = nearest(colour, last_index);
@@ -218,46 +244,92 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
             const std::uint8_t n = last_index;
             int d = 0;
             for (int c = 0; c < 4; ++c) {
-                sums[n][c] += colour[c];
+                chunk.sums[n][c] += colour[c];
                 d += (int(m_map[n][c]) - colour[c]) * (int(m_map[n][c]) - colour[c]);
             }
-            ++counts[n];
-            if (d > 0) worst.push_back(pack(d, i));
+            ++chunk.counts[n];
+            if (d > 0) chunk.worst.push_back(pack(d, i));
         }
-        for (std::size_t n = 0; n < m_network.size(); ++n)
+        if (keep != 0 && chunk.worst.size() > keep) {
+            std::nth_element(chunk.worst.begin(), chunk.worst.begin() + static_cast<std::ptrdiff_t>(keep - 1),
+                             chunk.worst.end(), worse);
+            chunk.worst.resize(keep);
+            chunk.cut = true;
+        }
+        chunk.worst.shrink_to_fit();
+    };
+    std::vector<std::uint64_t> worst;
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+        build_map();
+        tbb::parallel_for(std::size_t{0}, chunk_count, [&](std::size_t k) {
+            map_samples(k * kRefineChunk, std::min(samples, (k + 1) * kRefineChunk), chunks[k], kKeptWorst);
+        });
+        std::vector<std::array<std::uint64_t, 4>> sums(netsize, {0, 0, 0, 0});
+        std::vector<std::size_t> counts(netsize, 0);
+        // Every key above the highest cut is kept by its chunk: the merged head is exact
+        // down to it.
+        std::uint64_t exact_above = 0;
+        bool any_cut = false;
+        worst.clear();
+        for (RefineChunk& chunk : chunks) {
+            for (std::size_t n = 0; n < netsize; ++n) {
+                for (int c = 0; c < 4; ++c) sums[n][c] += chunk.sums[n][c];
+                counts[n] += chunk.counts[n];
+            }
+            if (chunk.cut) {
+                const std::uint64_t lowest = *std::min_element(chunk.worst.begin(), chunk.worst.end());
+                exact_above = any_cut ? std::max(exact_above, lowest) : lowest;
+                any_cut = true;
+            }
+            worst.insert(worst.end(), chunk.worst.begin(), chunk.worst.end());
+            chunk.worst = {};
+        }
+        // The integer sums are below 2^53, so these are the sums one loop of doubles makes.
+        for (std::size_t n = 0; n < netsize; ++n)
             if (counts[n] > 0)
-                for (int c = 0; c < 4; ++c) m_network[n][c] = sums[n][c] / static_cast<double>(counts[n]);
+                for (int c = 0; c < 4; ++c)
+                    m_network[n][c] = static_cast<double>(sums[n][c]) / static_cast<double>(counts[n]);
 
         // Worst first, earlier pixels first among equals; one neuron per distinct colour.
-        // Only the head of that order is read, so it is selected in growing steps rather
-        // than sorted whole; the order is total, so the head is the same either way.
-        const std::size_t unused =
-            static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
+        const std::size_t unused = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
         if (unused == 0) continue;
-        const auto worse = [](std::uint64_t a, std::uint64_t b) { return a > b; };
-        std::size_t ordered = 0;  // worst[0, ordered) is in final order
-        std::vector<Rgba> taken;
-        std::size_t next = 0;
-        for (std::size_t n = 0; n < m_network.size(); ++n) {
-            if (counts[n] > 0) continue;
-            while (next < worst.size()) {
-                if (next == ordered) {
-                    const std::size_t step = std::max<std::size_t>({64, 4 * unused, ordered});
-                    const std::size_t end = std::min(worst.size(), ordered + step);
-                    const auto first = worst.begin() + static_cast<std::ptrdiff_t>(ordered);
-                    const auto last = worst.begin() + static_cast<std::ptrdiff_t>(end);
-                    if (last != worst.end()) std::nth_element(first, last, worst.end(), worse);
-                    std::sort(first, last, worse);
-                    ordered = end;
-                }
-                const std::size_t i = pixel_of(worst[next++]);
-                const Rgba colour = rgba[i];
-                if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
-                taken.push_back(colour);
-                for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];
-                break;
-            }
+        std::sort(worst.begin(), worst.end(), worse);
+        if (any_cut) {
+            // Only the keys at or above the highest cut are known to be all there.
+            worst.erase(std::find_if(worst.begin(), worst.end(), [&](std::uint64_t k) { return k < exact_above; }),
+                        worst.end());
         }
+        const auto assign = [&](const std::vector<std::uint64_t>& order, bool complete) {
+            std::vector<Rgba> taken;
+            std::vector<std::pair<std::size_t, Rgba>> moves;
+            std::size_t next = 0;
+            for (std::size_t n = 0; n < netsize; ++n) {
+                if (counts[n] > 0) continue;
+                bool found = false;
+                while (next < order.size()) {
+                    const Rgba colour = rgba[pixel_of(order[next++])];
+                    if (std::find(taken.begin(), taken.end(), colour) != taken.end()) continue;
+                    taken.push_back(colour);
+                    moves.emplace_back(n, colour);
+                    found = true;
+                    break;
+                }
+                // Past the known head the answer may lie in what the chunks left out.
+                if (!found && !complete) return false;
+                if (!found) break;
+            }
+            for (const auto& [n, colour] : moves)
+                for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];
+            return true;
+        };
+        if (assign(worst, !any_cut)) continue;
+        // Many repeats among the worst: list every pixel of this pass's map, as one loop does.
+        worst.clear();
+        RefineChunk all;
+        map_samples(0, samples, all, 0);
+        worst = std::move(all.worst);
+        std::sort(worst.begin(), worst.end(), worse);
+        assign(worst, true);
     }
 }
 
