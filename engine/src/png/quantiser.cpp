@@ -109,6 +109,71 @@ void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+/// Least value first, then the lower neuron: what one loop in order keeps.
+void merge_lanes(const double (&values)[4], const double (&indices)[4], double& value, double& at) {
+    int pick = 0;
+    for (int k = 1; k < 4; ++k)
+        if (values[k] < values[pick] || (values[k] == values[pick] && indices[k] < indices[pick])) pick = k;
+    value = values[pick];
+    at = indices[pick];
+}
+
+/// The contest's loop four neurons at a time where the processor has AVX2; the same
+/// operations as two at a time (no fused multiply-add), so the same doubles. Fills
+/// best, index, best_biased, biased_index for neurons [0, count), count a multiple of 4.
+__attribute__((target("avx2"))) void contest_avx2(const double* w, std::size_t count, const double (&p)[4],
+                                                  double* freq, double* bias, double beta_value,
+                                                  double gamma_value, double (&out)[4]) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d beta = _mm256_set1_pd(beta_value), gamma = _mm256_set1_pd(gamma_value);
+    const __m256d p0 = _mm256_set1_pd(p[0]), p1 = _mm256_set1_pd(p[1]), p2 = _mm256_set1_pd(p[2]),
+                  p3 = _mm256_set1_pd(p[3]);
+    __m256d lane_best = _mm256_set1_pd(std::numeric_limits<double>::max()), lane_biased = lane_best;
+    __m256d lane_index = _mm256_setzero_pd(), lane_biased_index = lane_index;
+    __m256d index = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    for (std::size_t n = 0; n < count; n += 4) {
+        // Four neurons of four doubles each, turned into one vector a channel.
+        const __m256d r0 = _mm256_loadu_pd(w + n * 4), r1 = _mm256_loadu_pd(w + n * 4 + 4);
+        const __m256d r2 = _mm256_loadu_pd(w + n * 4 + 8), r3 = _mm256_loadu_pd(w + n * 4 + 12);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d w0 = _mm256_permute2f128_pd(t0, t2, 0x20), w1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+        const __m256d w2 = _mm256_permute2f128_pd(t0, t2, 0x31), w3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+        __m256d dist = _mm256_andnot_pd(sign, _mm256_sub_pd(w0, p0));
+        dist = _mm256_add_pd(dist, _mm256_andnot_pd(sign, _mm256_sub_pd(w1, p1)));
+        dist = _mm256_add_pd(dist, _mm256_andnot_pd(sign, _mm256_sub_pd(w2, p2)));
+        dist = _mm256_add_pd(dist, _mm256_andnot_pd(sign, _mm256_sub_pd(w3, p3)));
+        const __m256d closer = _mm256_cmp_pd(dist, lane_best, _CMP_LT_OQ);
+        lane_best = _mm256_min_pd(dist, lane_best);
+        lane_index = _mm256_blendv_pd(lane_index, index, closer);
+        const __m256d b = _mm256_loadu_pd(bias + n), f = _mm256_loadu_pd(freq + n);
+        const __m256d biased = _mm256_sub_pd(dist, b);
+        const __m256d closer_biased = _mm256_cmp_pd(biased, lane_biased, _CMP_LT_OQ);
+        lane_biased = _mm256_min_pd(biased, lane_biased);
+        lane_biased_index = _mm256_blendv_pd(lane_biased_index, index, closer_biased);
+        const __m256d betafreq = _mm256_mul_pd(f, beta);
+        _mm256_storeu_pd(freq + n, _mm256_sub_pd(f, betafreq));
+        _mm256_storeu_pd(bias + n, _mm256_add_pd(b, _mm256_mul_pd(betafreq, gamma)));
+        index = _mm256_add_pd(index, four);
+    }
+    double values[4], indices[4];
+    _mm256_storeu_pd(values, lane_best);
+    _mm256_storeu_pd(indices, lane_index);
+    merge_lanes(values, indices, out[0], out[1]);
+    _mm256_storeu_pd(values, lane_biased);
+    _mm256_storeu_pd(indices, lane_biased_index);
+    merge_lanes(values, indices, out[2], out[3]);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+#endif
+
 std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], double* freq, double* bias) {
     // Each neuron's sums are made in the published order, two neurons at a time; each lane
     // keeps its first least value and the lanes are merged lower index first on a tie, so
@@ -117,8 +182,19 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     std::size_t n = 0;
     double best = std::numeric_limits<double>::max(), best_biased = best;
     std::size_t best_index = 0, best_biased_index = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveAvx2 && netsize >= 4) {
+        double out[4];
+        n = netsize / 4 * 4;
+        contest_avx2(&m_network[0][0], n, p, freq, bias, kBeta, kGamma, out);
+        best = out[0];
+        best_index = static_cast<std::size_t>(out[1]);
+        best_biased = out[2];
+        best_biased_index = static_cast<std::size_t>(out[3]);
+    }
+#endif
 #if defined(__SSE2__)
-    if (netsize >= 2) {
+    if (n == 0 && netsize >= 2) {
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d beta = _mm_set1_pd(kBeta), gamma = _mm_set1_pd(kGamma);
         const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]), p3 = _mm_set1_pd(p[3]);
