@@ -1,6 +1,7 @@
 #include "png/quantiser.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -467,8 +468,9 @@ ColourSearch::ColourSearch(std::span<const Rgba> map) : m_map(map.begin(), map.e
 
 namespace {
 
-/// Squared distances from the query to one block's four entries.
-inline void block_distances(const float* block, const float (&query)[4], float (&out)[4]) {
+/// Squared distances from the query to one block's four entries; returns a mask of the
+/// entries at most `bound` away (bit k for entry k).
+inline int block_distances(const float* block, const float (&query)[4], float bound, float (&out)[4]) {
 #if defined(__SSE2__)
     __m128 sum = _mm_setzero_ps();
     for (int c = 0; c < 4; ++c) {
@@ -476,13 +478,17 @@ inline void block_distances(const float* block, const float (&query)[4], float (
         sum = _mm_add_ps(sum, _mm_mul_ps(d, d));
     }
     _mm_storeu_ps(out, sum);
+    return _mm_movemask_ps(_mm_cmple_ps(sum, _mm_set1_ps(bound)));
 #else
+    int mask = 0;
     for (int k = 0; k < 4; ++k) out[k] = 0;
     for (int c = 0; c < 4; ++c)
         for (int k = 0; k < 4; ++k) {
             const float d = block[c * 4 + k] - query[c];
             out[k] += d * d;
         }
+    for (int k = 0; k < 4; ++k) mask |= (out[k] <= bound) << k;
+    return mask;
 #endif
 }
 
@@ -500,14 +506,15 @@ std::uint8_t ColourSearch::nearest(const Rgba& colour, std::uint8_t hint) const 
     const float query[4] = {float(colour[0]), float(colour[1]), float(colour[2]), float(colour[3])};
     auto consider = [&](std::size_t block) {
         float d[4];
-        block_distances(m_channels.data() + block * kBlock * 4, query, d);
-        for (std::size_t k = 0; k < kBlock; ++k) {
+        int near = block_distances(m_channels.data() + block * kBlock * 4, query, static_cast<float>(best), d);
+        // Most blocks hold nothing as near as the best so far.
+        while (near != 0) {
+            const int k = std::countr_zero(static_cast<unsigned>(near));
+            near &= near - 1;
             const int dist = static_cast<int>(d[k]);
-            if (dist > best) continue;
-            const std::size_t pos = block * kBlock + k;
-            if (pos >= size) break;
+            const std::size_t pos = block * kBlock + static_cast<std::size_t>(k);
             const std::uint8_t index = m_indices[pos];
-            if (dist < best || index < best_index) {
+            if (dist < best || (dist == best && index < best_index)) {
                 best = dist;
                 best_index = index;
             }
