@@ -306,7 +306,9 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
         chunk.counts.assign(netsize, 0);
         chunk.worst.clear();
         chunk.cut = false;
-        // Runs of one colour are common in graphics; the map is fixed within a pass.
+        // Runs of one colour are common in graphics, repeats in photographs; the map is
+        // fixed within a pass.
+        CachedSearch cached(m_search);
         Rgba last_colour{};
         std::uint8_t last_index = 0;
         bool have_last = false;
@@ -314,7 +316,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
             const std::size_t i = s * stride;
             const Rgba colour = rgba[i];
             if (!have_last || colour != last_colour) {
-                last_index = nearest(colour, last_index);
+                last_index = cached(colour);
                 last_colour = colour;
                 have_last = true;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -73,6 +74,36 @@ private:
     /// G, B, A. The last block is padded with entries too far to be chosen.
     std::vector<float> m_channels;
     std::vector<std::uint16_t> m_start;   ///< first sorted position with key ≥ k, k = 0..max+1
+};
+
+/// A direct-mapped cache of exact answers in front of a colour search: colours repeat,
+/// dithered ones within a row and from row to row, photographs' own over smooth areas.
+/// Each entry holds the colour, its index and a mark that it is filled, so a hit is
+/// always the search's own answer. One a thread: it is written on every miss.
+class CachedSearch {
+public:
+    explicit CachedSearch(const ColourSearch& search) : m_search(&search), m_entries(new std::uint64_t[kSize]()) {}
+
+    std::uint8_t operator()(const Rgba& colour) {
+        const std::uint32_t key = std::uint32_t{colour[0]} | std::uint32_t{colour[1]} << 8 |
+                                  std::uint32_t{colour[2]} << 16 | std::uint32_t{colour[3]} << 24;
+        std::uint64_t& entry = m_entries[(key * 0x9E3779B1u) >> (32 - kBits)];
+        if ((entry & kFilled) != 0 && static_cast<std::uint32_t>(entry) == key)
+            return m_last = static_cast<std::uint8_t>(entry >> 32);
+        // Neighbouring pixels mostly map to the same entry, so the last answer starts the search.
+        m_last = m_search->nearest(colour, m_last);
+        entry = kFilled | std::uint64_t{m_last} << 32 | key;
+        return m_last;
+    }
+
+private:
+    static constexpr unsigned kBits = 12;
+    static constexpr std::size_t kSize = std::size_t{1} << kBits;
+    static constexpr std::uint64_t kFilled = std::uint64_t{1} << 40;
+
+    const ColourSearch* m_search;
+    std::unique_ptr<std::uint64_t[]> m_entries;
+    std::uint8_t m_last = 0;
 };
 
 /// NeuQuant colour quantisation (Dekker's self-organising network) over RGBA: a ring of
