@@ -215,6 +215,31 @@ TEST(Quantise, RefinementOfManyUnusedNeuronsIsPinned) {
     EXPECT_GT(exact, rgba.size() / 4 * 99 / 100);
 }
 
+// The cache in front of the search answers what the search answers: for a colour it has
+// never seen (black first, into an empty cache, where black's entry is not entry 0), for
+// repeats, and for colours whose slots collide and evict each other.
+TEST(CachedSearch, GivesTheSearchsOwnAnswers) {
+    std::vector<Rgba> map;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint32_t r = (i + 3) * 2654435761u;
+        map.push_back({static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                       static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(i % 4 ? 255 : r)});
+    }
+    map[0] = {255, 255, 255, 255};
+    map[200] = {0, 0, 0, 0};
+    const ColourSearch search(map);
+    CachedSearch cached(search);
+    std::uint32_t state = 7;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Few distinct colours (many repeats) among many (the slots fill and collide).
+        const std::uint32_t r = i == 0 ? 0 : (i % 2 ? state % 5000 : state) * 2246822519u;
+        const Rgba q = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+                        static_cast<std::uint8_t>(r >> 16), static_cast<std::uint8_t>(r >> 24)};
+        ASSERT_EQ(cached(q), search.nearest(q)) << "query " << i;
+    }
+}
+
 struct ChunkedRefineCase {
     const char* name;
     Rgba (*colour)(std::uint32_t i);  // pixel i of a 320 × 240 image
