@@ -6,7 +6,6 @@
 
 namespace engine::png {
 
-
 QuantizedImage quantize_with_dither(const PixelView& pixels, std::uint32_t width, std::uint32_t height,
                                     int sampling_factor, std::size_t workers) {
     const PixelView image = pixels.first(std::size_t{width} * height);

@@ -101,8 +101,8 @@ TEST_P(TwoRowDiffusion, WavefrontOnAnyWorkersMatchesToTheBit) {
     for (std::size_t threads : {2, 3, 8}) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         for (std::size_t workers : {2, 3, 7, 8}) {
-            EXPECT_EQ(diffuse_errors_parallel(PixelView(rgba), width, height, palette, [&] { return nearest; }, workers),
-                      reference)
+            const auto make_nearest = [&] { return nearest; };
+            EXPECT_EQ(diffuse_errors_parallel(PixelView(rgba), width, height, palette, make_nearest, workers), reference)
                 << threads << " threads, " << workers << " workers";
         }
     }

@@ -260,8 +260,8 @@ Rgba rare_everywhere(std::uint32_t i) {
 Rgba sparse_noise(std::uint32_t i) {
     if (i % 10 != 0) return i % 3 ? Rgba{250, 250, 250, 255} : Rgba{5, 5, 5, 255};
     const std::uint32_t r = (i + 1) * 2654435761u;
-    return Rgba{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16), static_cast<std::uint8_t>(r >> 8),
-                255};
+    return Rgba{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                static_cast<std::uint8_t>(r >> 8), 255};
 }
 
 class RefineInChunks : public ::testing::TestWithParam<ChunkedRefineCase> {};
@@ -280,14 +280,13 @@ TEST_P(RefineInChunks, GivesTheMapOfOneWholeList) {
     EXPECT_EQ(hash, c.hash);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, RefineInChunks,
-                         ::testing::Values(ChunkedRefineCase{"rare_everywhere", rare_everywhere, 1, 10677210776536367998ull},
-                                           ChunkedRefineCase{"sparse_noise", sparse_noise, 1, 4433757475503415610ull},
-                                           ChunkedRefineCase{"rare_everywhere_one_chunk", rare_everywhere, 2,
-                                                             1207931991182534308ull},
-                                           ChunkedRefineCase{"sparse_noise_one_chunk", sparse_noise, 2,
-                                                             4986219445913919957ull}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Images, RefineInChunks,
+    ::testing::Values(ChunkedRefineCase{"rare_everywhere", rare_everywhere, 1, 10677210776536367998ull},
+                      ChunkedRefineCase{"sparse_noise", sparse_noise, 1, 4433757475503415610ull},
+                      ChunkedRefineCase{"rare_everywhere_one_chunk", rare_everywhere, 2, 1207931991182534308ull},
+                      ChunkedRefineCase{"sparse_noise_one_chunk", sparse_noise, 2, 4986219445913919957ull}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct ViewCase {
     const char* name;
