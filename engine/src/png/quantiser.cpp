@@ -34,11 +34,11 @@ std::size_t prime_step(std::size_t pixels) {
 NeuQuant::NeuQuant(const PixelView& rgba, int sampling_factor, std::size_t colours) {
     colours = std::clamp<std::size_t>(colours, 1, 256);
     sampling_factor = std::clamp(sampling_factor, 1, 30);
-    m_network.resize(colours);
+    for (auto& channel : m_network) channel.resize(colours);
     // Start on the grey-and-alpha diagonal, as the published method does.
     for (std::size_t i = 0; i < colours; ++i) {
         const double v = (static_cast<double>(i) * 256.0) / static_cast<double>(colours);
-        m_network[i] = {v, v, v, v};
+        for (auto& channel : m_network) channel[i] = v;
     }
     if (rgba.size() >= 1) {
         learn(rgba, sampling_factor);
@@ -48,7 +48,7 @@ NeuQuant::NeuQuant(const PixelView& rgba, int sampling_factor, std::size_t colou
 }
 
 void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
-    const std::size_t netsize = m_network.size();
+    const std::size_t netsize = m_network[0].size();
     const std::size_t pixels = rgba.size();
     std::vector<double> freq(netsize, 1.0 / static_cast<double>(netsize));
     std::vector<double> bias(netsize, 0.0);
@@ -88,13 +88,13 @@ void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
         bias[best_index] -= kBeta * kGamma;
 
         const std::size_t j = best_biased_index;
-        for (int c = 0; c < 4; ++c) m_network[j][c] -= alpha * (m_network[j][c] - p[c]);
+        for (int c = 0; c < 4; ++c) m_network[c][j] -= alpha * (m_network[c][j] - p[c]);
         if (rad > 0) {
             for (int k = 1; k < rad; ++k) {
                 const double a = radpower[static_cast<std::size_t>(k)];
                 for (std::size_t n : {j + static_cast<std::size_t>(k), j - static_cast<std::size_t>(k)}) {
                     if (n >= netsize) continue;  // also catches j - k below zero
-                    for (int c = 0; c < 4; ++c) m_network[n][c] -= a * (m_network[n][c] - p[c]);
+                    for (int c = 0; c < 4; ++c) m_network[c][n] -= a * (m_network[c][n] - p[c]);
                 }
             }
         }
@@ -125,7 +125,7 @@ void merge_lanes(const double (&values)[4], const double (&indices)[4], double& 
 /// The contest's loop four neurons at a time where the processor has AVX2; the same
 /// operations as two at a time (no fused multiply-add), so the same doubles. Fills
 /// best, index, best_biased, biased_index for neurons [0, count), count a multiple of 4.
-__attribute__((target("avx2"))) void contest_avx2(const double* w, std::size_t count, const double (&p)[4],
+__attribute__((target("avx2"))) void contest_avx2(const double* const (&w)[4], std::size_t count, const double (&p)[4],
                                                   double* freq, double* bias, double beta_value,
                                                   double gamma_value, double (&out)[4]) {
     const __m256d sign = _mm256_set1_pd(-0.0);
@@ -137,13 +137,8 @@ __attribute__((target("avx2"))) void contest_avx2(const double* w, std::size_t c
     __m256d index = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
     const __m256d four = _mm256_set1_pd(4.0);
     for (std::size_t n = 0; n < count; n += 4) {
-        // Four neurons of four doubles each, turned into one vector a channel.
-        const __m256d r0 = _mm256_loadu_pd(w + n * 4), r1 = _mm256_loadu_pd(w + n * 4 + 4);
-        const __m256d r2 = _mm256_loadu_pd(w + n * 4 + 8), r3 = _mm256_loadu_pd(w + n * 4 + 12);
-        const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-        const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-        const __m256d w0 = _mm256_permute2f128_pd(t0, t2, 0x20), w1 = _mm256_permute2f128_pd(t1, t3, 0x20);
-        const __m256d w2 = _mm256_permute2f128_pd(t0, t2, 0x31), w3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+        const __m256d w0 = _mm256_loadu_pd(w[0] + n), w1 = _mm256_loadu_pd(w[1] + n);
+        const __m256d w2 = _mm256_loadu_pd(w[2] + n), w3 = _mm256_loadu_pd(w[3] + n);
         __m256d dist = _mm256_andnot_pd(sign, _mm256_sub_pd(w0, p0));
         dist = _mm256_add_pd(dist, _mm256_andnot_pd(sign, _mm256_sub_pd(w1, p1)));
         dist = _mm256_add_pd(dist, _mm256_andnot_pd(sign, _mm256_sub_pd(w2, p2)));
@@ -179,7 +174,7 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     // Each neuron's sums are made in the published order, two neurons at a time; each lane
     // keeps its first least value and the lanes are merged lower index first on a tie, so
     // the winners are those of one loop over the neurons.
-    const std::size_t netsize = m_network.size();
+    const std::size_t netsize = m_network[0].size();
     std::size_t n = 0;
     double best = std::numeric_limits<double>::max(), best_biased = best;
     std::size_t best_index = 0, best_biased_index = 0;
@@ -187,7 +182,9 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     if (kHaveAvx2 && netsize >= 4) {
         double out[4];
         n = netsize / 4 * 4;
-        contest_avx2(&m_network[0][0], n, p, freq, bias, kBeta, kGamma, out);
+        const double* const channels[4] = {m_network[0].data(), m_network[1].data(), m_network[2].data(),
+                                           m_network[3].data()};
+        contest_avx2(channels, n, p, freq, bias, kBeta, kGamma, out);
         best = out[0];
         best_index = static_cast<std::size_t>(out[1]);
         best_biased = out[2];
@@ -203,13 +200,9 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
         __m128d lane_index = _mm_setzero_pd(), lane_biased_index = lane_index;
         __m128d index = _mm_set_pd(1.0, 0.0);
         const __m128d two = _mm_set1_pd(2.0);
-        const double* w = &m_network[0][0];
         for (; n + 2 <= netsize; n += 2) {
-            // Neurons n and n + 1: four doubles each, side by side.
-            const __m128d a01 = _mm_loadu_pd(w + n * 4), a23 = _mm_loadu_pd(w + n * 4 + 2);
-            const __m128d b01 = _mm_loadu_pd(w + n * 4 + 4), b23 = _mm_loadu_pd(w + n * 4 + 6);
-            const __m128d w0 = _mm_unpacklo_pd(a01, b01), w1 = _mm_unpackhi_pd(a01, b01);
-            const __m128d w2 = _mm_unpacklo_pd(a23, b23), w3 = _mm_unpackhi_pd(a23, b23);
+            const __m128d w0 = _mm_loadu_pd(m_network[0].data() + n), w1 = _mm_loadu_pd(m_network[1].data() + n);
+            const __m128d w2 = _mm_loadu_pd(m_network[2].data() + n), w3 = _mm_loadu_pd(m_network[3].data() + n);
             __m128d dist = _mm_andnot_pd(sign, _mm_sub_pd(w0, p0));
             dist = _mm_add_pd(dist, _mm_andnot_pd(sign, _mm_sub_pd(w1, p1)));
             dist = _mm_add_pd(dist, _mm_andnot_pd(sign, _mm_sub_pd(w2, p2)));
@@ -242,9 +235,8 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     }
 #endif
     for (; n < netsize; ++n) {
-        const auto& w = m_network[n];
-        const double dist =
-            std::abs(w[0] - p[0]) + std::abs(w[1] - p[1]) + std::abs(w[2] - p[2]) + std::abs(w[3] - p[3]);
+        const double dist = std::abs(m_network[0][n] - p[0]) + std::abs(m_network[1][n] - p[1]) +
+                            std::abs(m_network[2][n] - p[2]) + std::abs(m_network[3][n] - p[3]);
         if (dist < best) {
             best = dist;
             best_index = n;
@@ -296,7 +288,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
     const std::size_t pixels = rgba.size();
     const std::size_t stride = pixels < kSmallImage ? 1 : static_cast<std::size_t>(sampling_factor);
     const std::size_t samples = (pixels + stride - 1) / stride;
-    const std::size_t netsize = m_network.size();
+    const std::size_t netsize = m_network[0].size();
     const std::size_t chunk_count = (samples + kRefineChunk - 1) / kRefineChunk;
     std::vector<RefineChunk> chunks(chunk_count);
     const auto worse = [](std::uint64_t a, std::uint64_t b) { return a > b; };
@@ -367,7 +359,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
         for (std::size_t n = 0; n < netsize; ++n)
             if (counts[n] > 0)
                 for (int c = 0; c < 4; ++c)
-                    m_network[n][c] = static_cast<double>(sums[n][c]) / static_cast<double>(counts[n]);
+                    m_network[c][n] = static_cast<double>(sums[n][c]) / static_cast<double>(counts[n]);
 
         // Worst first, earlier pixels first among equals; one neuron per distinct colour.
         const std::size_t unused = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), std::size_t{0}));
@@ -398,7 +390,7 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
                 if (!found) break;
             }
             for (const auto& [n, colour] : moves)
-                for (int c = 0; c < 4; ++c) m_network[n][c] = colour[c];
+                for (int c = 0; c < 4; ++c) m_network[c][n] = colour[c];
             return true;
         };
         if (assign(worst, !any_cut)) continue;
@@ -413,10 +405,10 @@ void NeuQuant::refine(const PixelView& rgba, int sampling_factor) {
 }
 
 void NeuQuant::build_map() {
-    m_map.resize(m_network.size());
-    for (std::size_t n = 0; n < m_network.size(); ++n)
+    m_map.resize(m_network[0].size());
+    for (std::size_t n = 0; n < m_network[0].size(); ++n)
         for (int c = 0; c < 4; ++c)
-            m_map[n][c] = static_cast<std::uint8_t>(std::clamp(std::lround(m_network[n][c]), 0L, 255L));
+            m_map[n][c] = static_cast<std::uint8_t>(std::clamp(std::lround(m_network[c][n]), 0L, 255L));
     m_search = ColourSearch(m_map);
 }
 

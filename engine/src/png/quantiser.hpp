@@ -134,7 +134,9 @@ private:
     std::pair<std::size_t, std::size_t> contest(const double (&p)[4], double* freq, double* bias);
     void build_map();
 
-    std::vector<std::array<double, 4>> m_network;
+    /// The neurons' channels, one vector a channel (R, G, B, A), so that the contest reads
+    /// several neurons' values of a channel at once.
+    std::array<std::vector<double>, 4> m_network;
     std::vector<Rgba> m_map;
     ColourSearch m_search;
 };
