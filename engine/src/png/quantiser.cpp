@@ -90,12 +90,15 @@ void NeuQuant::learn(const PixelView& rgba, int sampling_factor) {
         const std::size_t j = best_biased_index;
         for (int c = 0; c < 4; ++c) m_network[c][j] -= alpha * (m_network[c][j] - p[c]);
         if (rad > 0) {
-            for (int k = 1; k < rad; ++k) {
-                const double a = radpower[static_cast<std::size_t>(k)];
-                for (std::size_t n : {j + static_cast<std::size_t>(k), j - static_cast<std::size_t>(k)}) {
-                    if (n >= netsize) continue;  // also catches j - k below zero
-                    for (int c = 0; c < 4; ++c) m_network[c][n] -= a * (m_network[c][n] - p[c]);
-                }
+            // The neighbours k = 1 .. rad - 1 each way within the ring's ends, a channel at a
+            // time: each neuron moves once, by the same expression, so the order is free.
+            const std::size_t reach = static_cast<std::size_t>(rad) - 1;
+            const std::size_t up = std::min(reach, netsize - 1 - j), down = std::min(reach, j);
+            for (int c = 0; c < 4; ++c) {
+                double* w = m_network[c].data();
+                const double target = p[c];
+                for (std::size_t k = 1; k <= up; ++k) w[j + k] -= radpower[k] * (w[j + k] - target);
+                for (std::size_t k = 1; k <= down; ++k) w[j - k] -= radpower[k] * (w[j - k] - target);
             }
         }
 
