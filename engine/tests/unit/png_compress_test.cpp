@@ -114,17 +114,18 @@ TEST(CompressPng, EmptyImageFails) {
     EXPECT_FALSE(output);
 }
 
+// The dithering's rows go to as many workers as there are threads: counts that divide the
+// 61 rows and counts that do not all give the one-thread bytes.
 TEST(CompressPng, SameBytesEveryTimeAndWhateverTheThreads) {
-    const DecodedImage image = engine::test::gradient(80, 60, PixelLayout::Rgba8);
+    const DecodedImage image = engine::test::gradient(80, 61, PixelLayout::Rgba8);
     std::vector<Bytes> outputs;
-    for (std::size_t threads : {1, 8, 1}) {
+    for (std::size_t threads : {1, 2, 3, 7, 8, 1}) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
         auto output = compress_png(image, CompressionPreset::Max);
         ASSERT_TRUE(output);
         outputs.push_back(*output);
     }
-    EXPECT_EQ(outputs[0], outputs[1]);
-    EXPECT_EQ(outputs[0], outputs[2]);
+    for (std::size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << "run " << i;
 }
 
 struct HopelessCase {

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "cli_support.hpp"
 #include "png/dither.hpp"
 
@@ -74,9 +76,41 @@ TEST_P(TwoRowDiffusion, MatchesTheWholeImageBufferToTheBit) {
               whole_image_diffusion(rgba, width, height, palette, nearest));
 }
 
+// The wavefront over several workers, as many as the pool has threads or more (a worker
+// without a thread of its own must not hold the others up for good), with worker counts
+// that do not divide the rows and rows longer than a step of progress.
+TEST_P(TwoRowDiffusion, WavefrontOnAnyWorkersMatchesToTheBit) {
+    const auto [width, height, short_by] = GetParam();
+    std::vector<std::uint8_t> rgba = test::random_bytes(std::size_t{width} * height * 4, width * 17 + height);
+    rgba.resize(rgba.size() - std::min(short_by, rgba.size()));
+    std::vector<Rgba> palette;
+    for (int i = 0; i < 27; ++i)
+        palette.push_back({static_cast<std::uint8_t>(i % 3 * 127), static_cast<std::uint8_t>(i / 3 % 3 * 127),
+                           static_cast<std::uint8_t>(i / 9 * 127), static_cast<std::uint8_t>(i % 2 ? 255 : 60)});
+    const auto nearest = [&](const Rgba& c) {
+        std::uint8_t best = 0;
+        int best_distance = 1 << 30;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            int d = 0;
+            for (int k = 0; k < 4; ++k) d += (int(c[k]) - int(palette[i][k])) * (int(c[k]) - int(palette[i][k]));
+            if (d < best_distance) best_distance = d, best = static_cast<std::uint8_t>(i);
+        }
+        return best;
+    };
+    const std::vector<std::uint8_t> reference = whole_image_diffusion(rgba, width, height, palette, nearest);
+    for (std::size_t threads : {2, 3, 8}) {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        for (std::size_t workers : {2, 3, 7, 8}) {
+            const auto make_nearest = [&] { return nearest; };
+            EXPECT_EQ(diffuse_errors_parallel(PixelView(rgba), width, height, palette, make_nearest, workers), reference)
+                << threads << " threads, " << workers << " workers";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, TwoRowDiffusion,
                          testing::Values(Size{1, 1, 0}, Size{1, 17, 0}, Size{23, 1, 0}, Size{2, 2, 0}, Size{37, 29, 0},
-                                         Size{64, 48, 0}, Size{16, 16, 100}));
+                                         Size{64, 48, 0}, Size{16, 16, 100}, Size{101, 61, 0}, Size{15, 23, 40}));
 
 }  // namespace
 }  // namespace engine::png

@@ -174,6 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    static_cast<std::uint8_t>(255 - i % 2 * 255), 255};
                    },
                    256},
+        SearchCase{"scattered_130",  // the last block of four is half padding
+                   [](std::uint32_t i) {
+                       const std::uint32_t r = (i + 7) * 2246822519u;
+                       return Rgba{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                                   static_cast<std::uint8_t>(r >> 8), 255};
+                   },
+                   130},
         SearchCase{"three_entries",
                    [](std::uint32_t i) {
                        return Rgba{static_cast<std::uint8_t>(i * 100), 0, 0, 255};
@@ -207,6 +214,79 @@ TEST(Quantise, RefinementOfManyUnusedNeuronsIsPinned) {
     EXPECT_EQ(hash, 10111846254448256928ull);
     EXPECT_GT(exact, rgba.size() / 4 * 99 / 100);
 }
+
+// The cache in front of the search answers what the search answers: for a colour it has
+// never seen (black first, into an empty cache, where black's entry is not entry 0), for
+// repeats, and for colours whose slots collide and evict each other.
+TEST(CachedSearch, GivesTheSearchsOwnAnswers) {
+    std::vector<Rgba> map;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        const std::uint32_t r = (i + 3) * 2654435761u;
+        map.push_back({static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                       static_cast<std::uint8_t>(r >> 8), static_cast<std::uint8_t>(i % 4 ? 255 : r)});
+    }
+    map[0] = {255, 255, 255, 255};
+    map[200] = {0, 0, 0, 0};
+    const ColourSearch search(map);
+    CachedSearch cached(search);
+    std::uint32_t state = 7;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Few distinct colours (many repeats) among many (the slots fill and collide).
+        const std::uint32_t r = i == 0 ? 0 : (i % 2 ? state % 5000 : state) * 2246822519u;
+        const Rgba q = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8),
+                        static_cast<std::uint8_t>(r >> 16), static_cast<std::uint8_t>(r >> 24)};
+        ASSERT_EQ(cached(q), search.nearest(q)) << "query " << i;
+    }
+}
+
+struct ChunkedRefineCase {
+    const char* name;
+    Rgba (*colour)(std::uint32_t i);  // pixel i of a 320 × 240 image
+    int factor;
+    std::uint64_t hash;  // FNV-1a of the colour map
+};
+
+// Mostly two colours; one pixel in seven is one of 250 rare colours, each about 44 times
+// over the image.
+Rgba rare_everywhere(std::uint32_t i) {
+    if (i % 7 != 3) return i % 3 ? Rgba{250, 250, 250, 255} : Rgba{5, 5, 5, 255};
+    const std::uint32_t k = (i / 7) % 250;
+    return Rgba{static_cast<std::uint8_t>(k * 37), static_cast<std::uint8_t>(k * 91 + 3), static_cast<std::uint8_t>(k),
+                static_cast<std::uint8_t>(k % 2 ? 255 : 128 + k / 2)};
+}
+
+// Mostly two colours; one pixel in ten a colour of its own.
+Rgba sparse_noise(std::uint32_t i) {
+    if (i % 10 != 0) return i % 3 ? Rgba{250, 250, 250, 255} : Rgba{5, 5, 5, 255};
+    const std::uint32_t r = (i + 1) * 2654435761u;
+    return Rgba{static_cast<std::uint8_t>(r >> 24), static_cast<std::uint8_t>(r >> 16),
+                static_cast<std::uint8_t>(r >> 8), 255};
+}
+
+class RefineInChunks : public ::testing::TestWithParam<ChunkedRefineCase> {};
+
+// Refinement maps more samples than one of its chunks holds (factor 1: two chunks), each
+// chunk keeping only its worst-served pixels. The maps are pinned to what one list of
+// every pixel gave: with rare colours repeated everywhere the kept head runs out of new
+// colours and the whole list is needed; with sparse noise the head is enough.
+TEST_P(RefineInChunks, GivesTheMapOfOneWholeList) {
+    const ChunkedRefineCase& c = GetParam();
+    const Pixels rgba = image_of(320, 240, [&](std::uint32_t x, std::uint32_t y) { return c.colour(y * 320 + x); });
+    const NeuQuant quantiser(rgba, c.factor, 256);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const Rgba& entry : quantiser.colour_map())
+        for (std::uint8_t byte : entry) hash = (hash ^ byte) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RefineInChunks,
+    ::testing::Values(ChunkedRefineCase{"rare_everywhere", rare_everywhere, 1, 10677210776536367998ull},
+                      ChunkedRefineCase{"sparse_noise", sparse_noise, 1, 4433757475503415610ull},
+                      ChunkedRefineCase{"rare_everywhere_one_chunk", rare_everywhere, 2, 1207931991182534308ull},
+                      ChunkedRefineCase{"sparse_noise_one_chunk", sparse_noise, 2, 4986219445913919957ull}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct ViewCase {
     const char* name;
