@@ -87,18 +87,15 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
     // quantiser is serial and leaves the other workers to the lossless trials. The lossless
     // search stops after its ranking: whether its final compressions are worth their cost
     // depends on the palette file. Errors keep their order: the lossless candidate's first.
-    // The palette search starts once the quantiser is done and the lossless search has
-    // ranked its trials and let its candidates go: the two searches' candidates and trials
-    // are never in memory at once (each holds a few copies of the image), and the search
-    // runs on the thread that comes second, so none waits idle for the other.
+    // Both searches rank their trials at the same time: each gets half the trial memory.
     // While it waits, the lossless search holds its file and its ranking, not its
     // candidates: the finalists are made again from the file when their finals run.
-    // The lossless ranking still meets the quantiser's image and work: half the trial memory.
     png::OptimizeOptions shared = options;
     shared.trial_memory = options.trial_memory / 2;
-    // A very large image's lossless ranking waits for the quantiser instead (see
-    // kQuantiserOverlapPixels): it runs on the thread that comes second.
-    const bool rank_after_quantiser = std::size_t{image.width} * image.height > options.rank_after_quantiser_above;
+    // A very large image is searched in turn instead (see kQuantiserOverlapPixels): the
+    // lossless ranking, then the palette search, once the quantiser is done, on the thread
+    // that comes second; the first goes back to the pool, so none waits idle.
+    const bool in_turn = std::size_t{image.width} * image.height > options.rank_after_quantiser_above;
     std::vector<std::uint8_t> first_encoding;
     Result<png::PendingOptimize> lossless = png::PendingOptimize{};
     Result<std::vector<std::uint8_t>> palette_png = std::vector<std::uint8_t>{};
@@ -107,11 +104,14 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
         lossless = png::start_optimize(first_encoding, shared);
         if (lossless && !options.hold_candidates) png::release_candidates(*lossless);
     };
-    Meeting ranked([&] {
-        if (rank_after_quantiser) rank_lossless();
+    auto search_palette = [&] {
         if (!palette_png) return;
         const std::vector<std::uint8_t> file = std::move(*palette_png);
         palette_png = png::optimize_png(file, shared);
+    };
+    Meeting quantised([&] {
+        rank_lossless();
+        search_palette();
     });
     tbb::parallel_invoke(
         [&] {
@@ -119,15 +119,22 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
             readers.done();
             if (encoded) {
                 first_encoding = std::move(*encoded);
-                if (!rank_after_quantiser) rank_lossless();
             } else {
                 lossless = std::unexpected(encoded.error());
             }
-            ranked.arrive();
+            if (in_turn) {
+                quantised.arrive();
+            } else {
+                rank_lossless();
+            }
         },
         [&] {
             palette_png = palette_file(image, preset, readers);
-            ranked.arrive();
+            if (in_turn) {
+                quantised.arrive();
+            } else {
+                search_palette();
+            }
         });
     if (!lossless) return std::unexpected(lossless.error());
     if (!palette_png) return std::unexpected(palette_png.error());

@@ -38,8 +38,9 @@ struct OptimizeOptions {
     /// PNG output: leave out the lossless candidate's final compressions when the palette
     /// file is far below its quick ranking (see lossless_is_hopeless).
     bool skip_hopeless_finals = true;
-    /// PNG output: images of more pixels are ranked losslessly after the quantiser, not
-    /// beside it, so the two never hold their copies of the image at once (same output).
+    /// PNG output: images of more pixels are searched losslessly after the quantiser, then
+    /// as a palette file, not side by side, so no two of them hold copies of the image at
+    /// once (same output).
     std::size_t rank_after_quantiser_above = kQuantiserOverlapPixels;
 };
 
