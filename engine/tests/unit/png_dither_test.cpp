@@ -53,16 +53,10 @@ void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.heigh
 
 class TwoRowDiffusion : public testing::TestWithParam<Size> {};
 
-TEST_P(TwoRowDiffusion, MatchesTheWholeImageBufferToTheBit) {
-    const auto [width, height, short_by] = GetParam();
-    std::vector<std::uint8_t> rgba = test::random_bytes(std::size_t{width} * height * 4, width * 31 + height);
-    rgba.resize(rgba.size() - std::min(short_by, rgba.size()));
-    // A coarse palette, so that errors are large and carried far.
-    std::vector<Rgba> palette;
-    for (int i = 0; i < 16; ++i)
-        palette.push_back({static_cast<std::uint8_t>((i & 1) * 255), static_cast<std::uint8_t>((i >> 1 & 1) * 255),
-                           static_cast<std::uint8_t>((i >> 2 & 1) * 255), static_cast<std::uint8_t>((i >> 3) * 255)});
-    const auto nearest = [&](const Rgba& c) {
+/// The plain search over every entry, ties to the lower index: the reference the faster
+/// searches are held to.
+auto brute_force_nearest(const std::vector<Rgba>& palette) {
+    return [&palette](const Rgba& c) {
         std::uint8_t best = 0;
         int best_distance = 1 << 30;
         for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -72,6 +66,18 @@ TEST_P(TwoRowDiffusion, MatchesTheWholeImageBufferToTheBit) {
         }
         return best;
     };
+}
+
+TEST_P(TwoRowDiffusion, MatchesTheWholeImageBufferToTheBit) {
+    const auto [width, height, short_by] = GetParam();
+    std::vector<std::uint8_t> rgba = test::random_bytes(std::size_t{width} * height * 4, width * 31 + height);
+    rgba.resize(rgba.size() - std::min(short_by, rgba.size()));
+    // A coarse palette, so that errors are large and carried far.
+    std::vector<Rgba> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back({static_cast<std::uint8_t>((i & 1) * 255), static_cast<std::uint8_t>((i >> 1 & 1) * 255),
+                           static_cast<std::uint8_t>((i >> 2 & 1) * 255), static_cast<std::uint8_t>((i >> 3) * 255)});
+    const auto nearest = brute_force_nearest(palette);
     EXPECT_EQ(diffuse_errors(rgba, width, height, palette, nearest),
               whole_image_diffusion(rgba, width, height, palette, nearest));
 }
@@ -87,16 +93,7 @@ TEST_P(TwoRowDiffusion, WavefrontOnAnyWorkersMatchesToTheBit) {
     for (int i = 0; i < 27; ++i)
         palette.push_back({static_cast<std::uint8_t>(i % 3 * 127), static_cast<std::uint8_t>(i / 3 % 3 * 127),
                            static_cast<std::uint8_t>(i / 9 * 127), static_cast<std::uint8_t>(i % 2 ? 255 : 60)});
-    const auto nearest = [&](const Rgba& c) {
-        std::uint8_t best = 0;
-        int best_distance = 1 << 30;
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            int d = 0;
-            for (int k = 0; k < 4; ++k) d += (int(c[k]) - int(palette[i][k])) * (int(c[k]) - int(palette[i][k]));
-            if (d < best_distance) best_distance = d, best = static_cast<std::uint8_t>(i);
-        }
-        return best;
-    };
+    const auto nearest = brute_force_nearest(palette);
     const std::vector<std::uint8_t> reference = whole_image_diffusion(rgba, width, height, palette, nearest);
     for (std::size_t threads : {2, 3, 8}) {
         tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
