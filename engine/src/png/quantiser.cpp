@@ -1,6 +1,7 @@
 #include "png/quantiser.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -173,6 +174,12 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 }  // namespace
 #endif
 
+namespace {
+std::atomic<ContestLoop> g_contest_loop{ContestLoop::widest};
+}  // namespace
+
+void use_contest_loop(ContestLoop loop) { g_contest_loop.store(loop, std::memory_order_relaxed); }
+
 std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], double* freq, double* bias) {
     // Each neuron's sums are made in the published order, two neurons at a time; each lane
     // keeps its first least value and the lanes are merged lower index first on a tie, so
@@ -181,8 +188,9 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     std::size_t n = 0;
     double best = std::numeric_limits<double>::max(), best_biased = best;
     std::size_t best_index = 0, best_biased_index = 0;
+    [[maybe_unused]] const ContestLoop loop = g_contest_loop.load(std::memory_order_relaxed);
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHaveAvx2 && netsize >= 4) {
+    if (loop == ContestLoop::widest && kHaveAvx2 && netsize >= 4) {
         double out[4];
         n = netsize / 4 * 4;
         const double* const channels[4] = {m_network[0].data(), m_network[1].data(), m_network[2].data(),
@@ -195,7 +203,7 @@ std::pair<std::size_t, std::size_t> NeuQuant::contest(const double (&p)[4], doub
     }
 #endif
 #if defined(__SSE2__)
-    if (n == 0 && netsize >= 2) {
+    if (loop != ContestLoop::scalar && n == 0 && netsize >= 2) {
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d beta = _mm_set1_pd(kBeta), gamma = _mm_set1_pd(kGamma);
         const __m128d p0 = _mm_set1_pd(p[0]), p1 = _mm_set1_pd(p[1]), p2 = _mm_set1_pd(p[2]), p3 = _mm_set1_pd(p[3]);

@@ -106,6 +106,12 @@ private:
     std::uint8_t m_last = 0;
 };
 
+/// Which loop NeuQuant's contest runs: the widest the processor offers, or a narrower one.
+/// Every loop gives the same doubles; tests hold each narrower loop to that on a machine
+/// whose widest loop would otherwise be the only one run.
+enum class ContestLoop { widest, sse2, scalar };
+void use_contest_loop(ContestLoop loop);
+
 /// NeuQuant colour quantisation (Dekker's self-organising network) over RGBA: a ring of
 /// neurons learns from a sample of the pixels, chosen by a prime step, with a learning
 /// rate and neighbourhood that shrink as it goes and a frequency bias that keeps every

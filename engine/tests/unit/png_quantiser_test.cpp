@@ -288,6 +288,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkedRefineCase{"sparse_noise_one_chunk", sparse_noise, 2, 4986219445913919957ull}),
     [](const auto& param) { return std::string(param.param.name); });
 
+/// Holds NeuQuant's contest to one loop for a scope.
+class ContestLoopScope {
+public:
+    explicit ContestLoopScope(ContestLoop loop) { use_contest_loop(loop); }
+    ~ContestLoopScope() { use_contest_loop(ContestLoop::widest); }
+    ContestLoopScope(const ContestLoopScope&) = delete;
+    ContestLoopScope& operator=(const ContestLoopScope&) = delete;
+};
+
+class ContestLoops : public ::testing::TestWithParam<ContestLoop> {};
+
+// The narrower loops of the contest learn the same network as the widest one (AVX2 where
+// the processor has it), to the last colour: rings whose size is and is not a multiple of
+// the lanes, images that wake the rarely winning neurons and smooth ones.
+TEST_P(ContestLoops, LearnWhatTheWidestLoopLearns) {
+    const Pixels noise = image_of(320, 240, [](std::uint32_t x, std::uint32_t y) { return sparse_noise(y * 320 + x); });
+    const Pixels rare = image_of(320, 240, [](std::uint32_t x, std::uint32_t y) { return rare_everywhere(y * 320 + x); });
+    const Pixels ramp = image_of(64, 64, smooth);
+    for (const Pixels* pixels : {&noise, &rare, &ramp}) {
+        for (std::size_t colours : {256u, 255u, 7u, 3u, 1u}) {
+            const std::vector<Rgba> widest = NeuQuant(*pixels, 2, colours).colour_map();
+            const ContestLoopScope scope(GetParam());
+            EXPECT_EQ(NeuQuant(*pixels, 2, colours).colour_map(), widest) << colours << " colours";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ContestLoops, ::testing::Values(ContestLoop::sse2, ContestLoop::scalar),
+                         [](const auto& param) { return param.param == ContestLoop::sse2 ? "sse2" : "scalar"; });
+
 struct ViewCase {
     const char* name;
     std::size_t channels;
