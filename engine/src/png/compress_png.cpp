@@ -35,18 +35,22 @@ std::size_t direct_channels(const DecodedImage& image) {
     }
 }
 
-/// Calls `release` once every reader has said it is done.
-class Readers {
+/// Runs `last` on the thread of whichever of `count` arrivals comes last: the steps that
+/// come before it neither wait nor hold a thread.
+class Countdown {
 public:
-    Readers(int count, std::function<void()> release) : m_left(count), m_release(std::move(release)) {}
-    void done() {
-        if (m_left.fetch_sub(1) == 1 && m_release) m_release();
+    Countdown(int count, std::function<void()> last) : m_left(count), m_last(std::move(last)) {}
+    void arrive() {
+        if (m_left.fetch_sub(1) == 1 && m_last) m_last();
     }
 
 private:
     std::atomic<int> m_left;
-    std::function<void()> m_release;
+    std::function<void()> m_last;
 };
+
+/// The readers of the decoded pixels: the last one done lets them go.
+using Readers = Countdown;
 
 /// The quantised image as a palette file, for the optimiser to search.
 Result<std::vector<std::uint8_t>> palette_file(const DecodedImage& image, CompressionPreset preset, Readers& readers) {
@@ -63,23 +67,9 @@ Result<std::vector<std::uint8_t>> palette_file(const DecodedImage& image, Compre
         quantized = png::quantize_with_dither(rgba, image.width, image.height, factor);
     }
     const std::uint32_t width = image.width, height = image.height;
-    readers.done();  // the image's pixels may be gone from here on
+    readers.arrive();  // the image's pixels may be gone from here on
     return png::encode_palette_png(width, height, quantized.palette, std::move(quantized.indices));
 }
-
-/// Runs `last` on the thread of whichever of two steps is done second: one step waits for
-/// the other without holding a thread.
-class Meeting {
-public:
-    explicit Meeting(std::function<void()> last) : m_last(std::move(last)) {}
-    void arrive() {
-        if (m_arrived.fetch_add(1) == 1) m_last();
-    }
-
-private:
-    std::atomic<int> m_arrived{0};
-    std::function<void()> m_last;
-};
 
 Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, CompressionPreset preset,
                                            const png::OptimizeOptions& options, Readers& readers) {
@@ -109,14 +99,14 @@ Result<std::vector<std::uint8_t>> compress(const DecodedImage& image, Compressio
         const std::vector<std::uint8_t> file = std::move(*palette_png);
         palette_png = png::optimize_png(file, shared);
     };
-    Meeting quantised([&] {
+    Countdown quantised(2, [&] {
         rank_lossless();
         search_palette();
     });
     tbb::parallel_invoke(
         [&] {
             auto encoded = png::encode_image_png(image);
-            readers.done();
+            readers.arrive();
             if (encoded) {
                 first_encoding = std::move(*encoded);
             } else {
